@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the tests need, then builds and runs the whole suite through CTest: the release
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# concurrency tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+bash scripts/install-juce.sh
+
+for preset in release asan tsan; do
+  echo "==> building the ${preset} configuration"
+  cmake --preset "${preset}" >/dev/null
+  cmake --build --preset "${preset}"
+  echo "==> running the ${preset} tests"
+  ctest --preset "${preset}"
+done

@@ -1,0 +1,2 @@
+set(TAVROLA_ENGINE_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/EnginePreparationTest.cpp)

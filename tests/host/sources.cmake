@@ -1,0 +1,2 @@
+set(TAVROLA_HOST_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp)

@@ -1,0 +1,3 @@
+set(TAVROLA_PROCESSOR_TESTS
+    ${CMAKE_CURRENT_LIST_DIR}/ProcessorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ParameterStateTest.cpp)
