@@ -124,34 +124,34 @@ double meanLuminance(const Image& image, int x0, int y0, int x1, int y1)
 // ---------------------------------------------------------------------------
 // File format: the same demands on all ten files.
 
-struct FileSpec
+struct ExpectedFile
 {
     const char* name;
     uint32_t width;
     uint32_t height;
 };
 
-const FileSpec allFiles[] = {
+const ExpectedFile allFiles[] = {
     {"faceplate.png", 660, 1296},     {"treadle.png", 604, 460},         {"treadle-up.png", 604, 460},
     {"treadle-down.png", 604, 460},   {"knob.png", 40, 48},              {"led-strip.png", 40, 80},
     {"mix-knob.png", 76, 76},         {"preset-letters.png", 90, 240},   {"preset-active.png", 90, 240},
     {"write-armed.png", 112, 60},
 };
 
-void PrintTo(const FileSpec& spec, std::ostream* os)
+void PrintTo(const ExpectedFile& file, std::ostream* os)
 {
-    *os << spec.name;
+    *os << file.name;
 }
 
-class ImageFile : public ::testing::TestWithParam<FileSpec>
+class ImageFile : public ::testing::TestWithParam<ExpectedFile>
 {
 };
 
 TEST_P(ImageFile, IsBareEightBitRgbaPngOfItsSize)
 {
-    const FileSpec spec = GetParam();
-    const std::vector<unsigned char> bytes = readFile(spec.name);
-    ASSERT_FALSE(bytes.empty()) << "missing or empty: " << resourcePath(spec.name);
+    const ExpectedFile file = GetParam();
+    const std::vector<unsigned char> bytes = readFile(file.name);
+    ASSERT_FALSE(bytes.empty()) << "missing or empty: " << resourcePath(file.name);
 
     const std::vector<Chunk> chunks = readChunks(bytes);
     std::vector<std::string> types;
@@ -162,8 +162,8 @@ TEST_P(ImageFile, IsBareEightBitRgbaPngOfItsSize)
 
     const std::vector<unsigned char>& ihdr = chunks[0].data;
     ASSERT_EQ(ihdr.size(), 13u);
-    EXPECT_EQ(bigEndian32(&ihdr[0]), spec.width);
-    EXPECT_EQ(bigEndian32(&ihdr[4]), spec.height);
+    EXPECT_EQ(bigEndian32(&ihdr[0]), file.width);
+    EXPECT_EQ(bigEndian32(&ihdr[4]), file.height);
     EXPECT_EQ(ihdr[8], 8) << "bit depth";
     EXPECT_EQ(ihdr[9], 6) << "colour type (6 = RGBA)";
     EXPECT_EQ(ihdr[10], 0) << "compression method";
@@ -171,13 +171,13 @@ TEST_P(ImageFile, IsBareEightBitRgbaPngOfItsSize)
     EXPECT_EQ(ihdr[12], 0) << "interlace method";
     EXPECT_TRUE(chunks[2].data.empty()) << "IEND carries data";
 
-    const Image image = decode(spec.name);
-    EXPECT_EQ(image.width, int(spec.width)) << "libpng could not decode the image data";
-    EXPECT_EQ(image.height, int(spec.height));
+    const Image image = decode(file.name);
+    EXPECT_EQ(image.width, int(file.width)) << "libpng could not decode the image data";
+    EXPECT_EQ(image.height, int(file.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEmbedded, ImageFile, ::testing::ValuesIn(allFiles),
-                         [](const ::testing::TestParamInfo<FileSpec>& info)
+                         [](const ::testing::TestParamInfo<ExpectedFile>& info)
                          {
                              std::string name = info.param.name;
                              name = name.substr(0, name.find('.'));
@@ -390,13 +390,13 @@ TEST(WriteArmed, GreenPromptOnOpaqueGround)
 // ---------------------------------------------------------------------------
 // Treadle renders: the editor loads raised as "off" and pressed as "on".
 
-struct TreadleSpec
+struct TreadlePosition
 {
     const char* name;
     int padTop; // first fully opaque row at the pad's centre
 };
 
-const TreadleSpec treadles[] = {
+const TreadlePosition treadles[] = {
     {"treadle.png", 0},       // flat
     {"treadle-up.png", 16},   // raised
     {"treadle-down.png", 32}, // pressed
@@ -404,12 +404,14 @@ const TreadleSpec treadles[] = {
 
 TEST(Treadle, PadTopEdgeIsWhereEachPositionPutsIt)
 {
-    for (const TreadleSpec& t : treadles)
+    for (const TreadlePosition& t : treadles)
     {
         const Image image = decode(t.name);
         ASSERT_EQ(image.width, 604) << t.name;
         if (t.padTop > 0)
+        {
             EXPECT_LT(image.at(302, t.padTop - 1).a, 64) << t.name << ": above the pad";
+        }
         EXPECT_EQ(image.at(302, t.padTop).a, 255) << t.name << ": pad top edge";
         EXPECT_EQ(image.at(0, 0).a, 0) << t.name << ": curved corner";
 
