@@ -1,7 +1,7 @@
 # Sanitizers are switched on for every target, JUCE's modules included, so that the tests see
 # faults inside JUCE calls made by this code as well.
 if(TAVROLA_SANITIZE)
-    add_compile_options(-fsanitize=${TAVROLA_SANITIZE} -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=${TAVROLA_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${TAVROLA_SANITIZE})
     if(TAVROLA_SANITIZE MATCHES "undefined")
         add_compile_options(-fno-sanitize-recover=undefined)
