@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/install-juce.sh
 
+# Where ccache is installed, let clones in other folders share its cache for JUCE's modules.
+export CCACHE_BASEDIR="$(pwd)"
+
 echo "==> building the plug-in and the test host"
 cmake --preset release >/dev/null
 cmake --build --preset release --target Tavrola_VST3 tavrola-host

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/install-juce.sh
 
+# Where ccache is installed, let clones in other folders share its cache for JUCE's modules.
+export CCACHE_BASEDIR="$(pwd)"
+
 for preset in release asan tsan; do
   echo "==> building the ${preset} configuration"
   cmake --preset "${preset}" >/dev/null
