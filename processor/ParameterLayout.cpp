@@ -17,6 +17,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TavrolaAudioProcessor::creat
 
 juce::ValueTree TavrolaAudioProcessor::getOrCreatePresetsTree()
 {
+    const juce::ScopedLock lock(stateLock);
     auto& state = parameters.state;
     auto presets = state.getChildWithName(TavrolaIds::presets);
     if (presets.isValid())
@@ -29,6 +30,7 @@ juce::ValueTree TavrolaAudioProcessor::getOrCreatePresetsTree()
 
 juce::ValueTree TavrolaAudioProcessor::getOrCreatePresetSlot(int slotNumber)
 {
+    const juce::ScopedLock lock(stateLock);
     auto presets = getOrCreatePresetsTree();
 
     // Slots are found by their "index" property, never by position; the first match wins.

@@ -1,8 +1,28 @@
 #include "TavrolaAudioProcessor.h"
 
+#include <cmath>
+
+namespace
+{
+// A "value" that reads as NaN would pass through the parameters' range limits unchanged and
+// reach the audio thread; without it, the parameter state gives that parameter its default.
+void dropValuesThatAreNotNumbers(juce::ValueTree& state)
+{
+    const juce::Identifier paramType("PARAM");
+    const juce::Identifier valueId("value");
+    for (auto child : state)
+        if (child.hasType(paramType) && std::isnan(static_cast<double>(child.getProperty(valueId))))
+            child.removeProperty(valueId, nullptr);
+}
+} // namespace
+
 void TavrolaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock lock(stateLock);
+        state = parameters.copyState(); // a deep copy; the XML is built from it outside the lock
+    }
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -13,5 +33,12 @@ void TavrolaAudioProcessor::setStateInformation(const void* data, int sizeInByte
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr)
         return;
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+
+    auto state = juce::ValueTree::fromXml(*xml);
+    dropValuesThatAreNotNumbers(state);
+
+    // The replacement tells the host and the parameter listeners of every changed value while the
+    // lock is held, as the parameter state itself does under its own lock.
+    const juce::ScopedLock lock(stateLock);
+    parameters.replaceState(state);
 }

@@ -48,5 +48,10 @@ public:
     int activePresetSlot = -1; // the slot last stored or loaded; -1 for none; never saved
 
 private:
+    // Serialises the preset-slot edits (message thread) with the state save and restore (any host
+    // thread), which all touch the same tree. Re-entrant, because the slot operations call each
+    // other. Taken only outside the parameter state's own lock and never by the audio thread.
+    juce::CriticalSection stateLock;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TavrolaAudioProcessor)
 };

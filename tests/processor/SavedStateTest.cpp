@@ -1,0 +1,246 @@
+#include "processor/TavrolaAudioProcessor.h"
+#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/processor/StateBlobs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace ProcessorTestSupport;
+
+namespace
+{
+const std::string newProcessorText =
+    R"(<?xml version="1.0" encoding="UTF-8"?> <Tavrola>)"
+    R"(<PARAM id="mix" value="50.0"/><PARAM id="mode" value="1.0"/><PARAM id="on" value="1.0"/>)"
+    R"(<presets><slot index="0" filled="0"/><slot index="1" filled="0"/><slot index="2" filled="0"/>)"
+    R"(<slot index="3" filled="0"/></presets></Tavrola>)";
+
+void expectFraming(const juce::MemoryBlock& blob)
+{
+    ASSERT_GT(blob.getSize(), 9u);
+    EXPECT_EQ(std::string(static_cast<const char*>(blob.getData()), 4), "VC2!");
+    EXPECT_EQ(StateBlobs::lengthField(blob), blob.getSize() - 9);
+    EXPECT_EQ(blob[blob.getSize() - 1], 0);
+}
+} // namespace
+
+TEST(SavedState, NewProcessorBlobIsByteExact)
+{
+    TavrolaAudioProcessor processor;
+    const auto blob = StateBlobs::save(processor);
+    expectFraming(blob);
+    EXPECT_EQ(StateBlobs::text(blob), newProcessorText);
+    EXPECT_EQ(blob.getSize(), newProcessorText.size() + 9);
+}
+
+TEST(SavedState, StoredSlotIsWrittenWithItsAttributesInOrder)
+{
+    TavrolaAudioProcessor processor;
+    set(processor, {2, false, 37.5f});
+    processor.storePresetSlot(2);
+
+    const auto blob = StateBlobs::save(processor);
+    expectFraming(blob);
+    EXPECT_EQ(StateBlobs::text(blob),
+              R"(<?xml version="1.0" encoding="UTF-8"?> <Tavrola>)"
+              R"(<PARAM id="mix" value="37.5"/><PARAM id="mode" value="2.0"/><PARAM id="on" value="0.0"/>)"
+              R"(<presets><slot index="0" filled="0"/><slot index="1" filled="0"/>)"
+              R"(<slot index="2" filled="1" mode="2" on="0" mix="37.5"/><slot index="3" filled="0"/>)"
+              R"(</presets></Tavrola>)");
+}
+
+TEST(SavedState, SavingIntoAUsedBlockLeavesExactlyTheNewBlob)
+{
+    TavrolaAudioProcessor processor;
+    const auto fresh = StateBlobs::save(processor);
+    for (size_t heldBefore : {3u, 4096u})
+    {
+        juce::MemoryBlock used(heldBefore);
+        used.fillWith(0xab);
+        processor.getStateInformation(used);
+        EXPECT_EQ(used, fresh) << heldBefore;
+    }
+}
+
+TEST(SavedState, RestoreIntoANewInstanceGivesTheSameBlob)
+{
+    TavrolaAudioProcessor original;
+    set(original, {3, true, 12.34f});
+    original.storePresetSlot(0);
+    set(original, {0, false, 99.99f});
+    original.storePresetSlot(3);
+    set(original, {2, false, 1.0f});
+    const auto blob = StateBlobs::save(original);
+
+    TavrolaAudioProcessor restored;
+    StateBlobs::restore(restored, blob);
+    EXPECT_EQ(raw(restored), raw(original));
+    EXPECT_EQ(filledSlots(restored), (std::array<bool, 4>{true, false, false, true}));
+    EXPECT_EQ(StateBlobs::save(restored), blob);
+}
+
+TEST(SavedState, LengthBeyondTheDataUsesTheTextPresent)
+{
+    TavrolaAudioProcessor processor;
+    const auto text = StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20.0"/></Tavrola>)");
+    StateBlobs::restore(processor, StateBlobs::make(text, static_cast<juce::uint32>(text.size()) + 1000));
+    EXPECT_EQ(raw(processor)[2], 20.0f);
+
+    // Without its terminating 0 byte too.
+    auto unterminated = StateBlobs::make(StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="30.0"/></Tavrola>)"),
+                                         0x7fffffffu);
+    unterminated.setSize(unterminated.getSize() - 1);
+    StateBlobs::restore(processor, unterminated);
+    EXPECT_EQ(raw(processor)[2], 30.0f);
+}
+
+TEST(SavedState, AnotherPluginsDocumentReplacesTheWholeState)
+{
+    TavrolaAudioProcessor processor;
+    set(processor, {3, false, 50.0f});
+    processor.storePresetSlot(1);
+    StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
+                                       R"(<Other a="b"><PARAM id="mix" value="20"/><x/></Other>)")));
+
+    // The parameter state gives a parameter without a "PARAM" child its default and appends the
+    // child.
+    EXPECT_EQ(raw(processor), (std::array<float, 3>{1.0f, 1.0f, 20.0f}));
+    EXPECT_EQ(filledSlots(processor), (std::array<bool, 4>{}));
+    EXPECT_EQ(StateBlobs::text(StateBlobs::save(processor)),
+              StateBlobs::document(R"(<Other a="b"><PARAM id="mix" value="20"/><x/>)"
+                                   R"(<PARAM id="mode" value="1.0"/><PARAM id="on" value="1.0"/></Other>)"));
+}
+
+TEST(SavedState, ParameterValueThatIsNotANumberLoadsTheDefault)
+{
+    TavrolaAudioProcessor processor;
+    set(processor, {0, false, 80.0f});
+    StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
+                                       R"(<Tavrola><PARAM id="mix" value="nan"/><PARAM id="mode" value="NaN"/>)"
+                                       R"(<PARAM id="on" value="-nan"/></Tavrola>)")));
+    EXPECT_EQ(raw(processor), (std::array<float, 3>{1.0f, 1.0f, 50.0f}));
+    EXPECT_EQ(StateBlobs::text(StateBlobs::save(processor)),
+              StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="50.0"/><PARAM id="mode" value="1.0"/>)"
+                                   R"(<PARAM id="on" value="1.0"/></Tavrola>)"));
+}
+
+TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
+{
+    TavrolaAudioProcessor processor;
+    processor.storePresetSlot(3);
+    const auto blob = StateBlobs::save(processor);
+
+    TavrolaAudioProcessor other;
+    StateBlobs::restore(other, blob);
+    EXPECT_EQ(other.activePresetSlot, -1);
+
+    // Restoring slots that differ from the one it names leaves it alone.
+    TavrolaAudioProcessor fresh;
+    StateBlobs::restore(processor, StateBlobs::save(fresh));
+    EXPECT_FALSE(processor.isPresetSlotFilled(3));
+    EXPECT_EQ(processor.activePresetSlot, 3);
+}
+
+// Input that must change nothing at all: not the parameters, not the slots, not the active slot.
+namespace
+{
+struct BadInput
+{
+    const char* name;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& valid)> make;
+};
+
+void PrintTo(const BadInput& input, std::ostream* os)
+{
+    *os << input.name;
+}
+
+juce::MemoryBlock prefix(const juce::MemoryBlock& blob, size_t size)
+{
+    return juce::MemoryBlock(blob.getData(), size);
+}
+
+juce::MemoryBlock withByte(juce::MemoryBlock blob, size_t offset, juce::uint8 value)
+{
+    blob[offset] = static_cast<char>(value);
+    return blob;
+}
+
+juce::MemoryBlock withLength(const juce::MemoryBlock& valid, juce::uint32 length)
+{
+    return StateBlobs::make(StateBlobs::text(valid), length);
+}
+
+class BadStateInput : public ::testing::TestWithParam<BadInput>
+{
+};
+} // namespace
+
+TEST_P(BadStateInput, ChangesNothing)
+{
+    TavrolaAudioProcessor processor;
+    set(processor, {3, false, 42.0f});
+    processor.storePresetSlot(1);
+    set(processor, {0, true, 7.5f});
+    processor.loadPresetSlot(1);
+    const auto before = StateBlobs::save(processor);
+
+    // A valid blob of a different state, which the cases spoil.
+    TavrolaAudioProcessor source;
+    source.storePresetSlot(2);
+    const auto input = GetParam().make(StateBlobs::save(source));
+    processor.setStateInformation(input.getData(), static_cast<int>(input.getSize()));
+
+    EXPECT_EQ(StateBlobs::save(processor), before);
+    EXPECT_EQ(raw(processor), (std::array<float, 3>{3.0f, 0.0f, 42.0f}));
+    EXPECT_EQ(filledSlots(processor), (std::array<bool, 4>{false, true, false, false}));
+    EXPECT_EQ(processor.activePresetSlot, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blobs, BadStateInput,
+    ::testing::Values(
+        BadInput{"empty", [](const auto& valid) { return prefix(valid, 0); }},
+        BadInput{"oneByte", [](const auto& valid) { return prefix(valid, 1); }},
+        BadInput{"magicOnly", [](const auto& valid) { return prefix(valid, 4); }},
+        BadInput{"sevenBytes", [](const auto& valid) { return prefix(valid, 7); }},
+        BadInput{"headerOnly", [](const auto& valid) { return prefix(valid, 8); }},
+        BadInput{"wrongFirstByte", [](const auto& valid) { return withByte(valid, 0, 'v'); }},
+        BadInput{"wrongLastMagicByte", [](const auto& valid) { return withByte(valid, 3, '?'); }},
+        BadInput{"bigEndianMagic", [](const auto& valid) {
+                     auto blob = valid;
+                     blob.copyFrom("!2CV", 0, 4);
+                     return blob;
+                 }},
+        BadInput{"lengthZero", [](const auto& valid) { return withLength(valid, 0); }},
+        BadInput{"lengthTopBitSet", [](const auto& valid) { return withLength(valid, 0x80000000u | 100u); }},
+        BadInput{"lengthAllOnes", [](const auto& valid) { return withLength(valid, 0xffffffffu); }},
+        BadInput{"lengthShortOfTheText", [](const auto& valid) { return withLength(valid, 60); }},
+        BadInput{"truncatedMidDocument", [](const auto& valid) { return prefix(valid, valid.getSize() / 2); }},
+        BadInput{"notXml", [](const auto&) { return StateBlobs::make("mode=3 on=1 mix=50"); }},
+        BadInput{"declarationOnly",
+                 [](const auto&) { return StateBlobs::make(R"(<?xml version="1.0" encoding="UTF-8"?> )"); }},
+        BadInput{"unclosedElement", [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>")); }},
+        BadInput{"mismatchedTags",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola><presets></Tavrola>")); }},
+        BadInput{"attributeWithoutValue",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola mix/>")); }},
+        BadInput{"onlyZeros", [](const auto& valid) {
+                     juce::MemoryBlock blob(valid.getSize(), true);
+                     return blob;
+                 }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(SavedState, NullOrNegativeSizedInputChangesNothing)
+{
+    TavrolaAudioProcessor processor;
+    processor.storePresetSlot(0);
+    const auto before = StateBlobs::save(processor);
+    processor.setStateInformation(nullptr, 0);
+    const char bytes[] = "VC2!";
+    processor.setStateInformation(bytes, -1);
+    processor.setStateInformation(bytes, std::numeric_limits<int>::min());
+    EXPECT_EQ(StateBlobs::save(processor), before);
+}
