@@ -4,15 +4,20 @@
 
 namespace
 {
-// A "value" that reads as NaN would pass through the parameters' range limits unchanged and
-// reach the audio thread; without it, the parameter state gives that parameter its default.
-void dropValuesThatAreNotNumbers(juce::ValueTree& state)
+// The parameter state gives each parameter the "value" of the last child of the root, of any
+// type, whose "id" names it. A value that reads as NaN would pass through the parameter's range
+// limits unchanged and reach the audio thread; without it, the parameter takes its default.
+void dropValuesThatAreNotNumbers(juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
-    const juce::Identifier paramType("PARAM");
+    const juce::Identifier idId("id");
     const juce::Identifier valueId("value");
     for (auto child : state)
-        if (child.hasType(paramType) && std::isnan(static_cast<double>(child.getProperty(valueId))))
+    {
+        if (parameters.getParameter(child.getProperty(idId).toString()) == nullptr)
+            continue;
+        if (std::isnan(static_cast<double>(child.getProperty(valueId))))
             child.removeProperty(valueId, nullptr);
+    }
 }
 } // namespace
 
@@ -35,7 +40,7 @@ void TavrolaAudioProcessor::setStateInformation(const void* data, int sizeInByte
         return;
 
     auto state = juce::ValueTree::fromXml(*xml);
-    dropValuesThatAreNotNumbers(state);
+    dropValuesThatAreNotNumbers(state, parameters);
 
     // The replacement tells the host and the parameter listeners of every changed value while the
     // lock is held, as the parameter state itself does under its own lock.

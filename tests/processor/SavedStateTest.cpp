@@ -124,6 +124,12 @@ TEST(SavedState, ParameterValueThatIsNotANumberLoadsTheDefault)
     EXPECT_EQ(StateBlobs::text(StateBlobs::save(processor)),
               StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="50.0"/><PARAM id="mode" value="1.0"/>)"
                                    R"(<PARAM id="on" value="1.0"/></Tavrola>)"));
+
+    // The parameter state takes values from any child whose "id" names the parameter.
+    set(processor, {0, false, 80.0f});
+    StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
+                                       R"(<Tavrola><other id="mix" value="nan"/></Tavrola>)")));
+    EXPECT_EQ(raw(processor)[2], 50.0f);
 }
 
 TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
