@@ -86,6 +86,9 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
                 baseDelay + depth * (mainWeight * sinAsFloat(phases[1]) + slowWeight * sinAsFloat(phases[3])),
             };
 
+            // Unrolled, so that each channel's states live in registers and the two channels'
+            // independent chains interleave.
+#pragma GCC unroll 2
             for (size_t ch = 0; ch < 2; ++ch)
             {
                 auto& state = channels[ch];
