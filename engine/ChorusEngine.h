@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterStructures.h"
+#include "LagrangeDelayLine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -44,7 +45,8 @@ struct ChorusEngine
     bool bypassed = false;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> wetDelay{65536};
+    // Results identical to juce::dsp::DelayLine<float, Lagrange3rd>, at a fraction of its cost.
+    LagrangeDelayLine wetDelay{65536};
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay{4096};
 
     std::array<OnePoleLowpass, 2> preLowpass;   // 11 kHz, before the delay
