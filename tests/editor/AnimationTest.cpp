@@ -157,9 +157,14 @@ TEST(EditorConcurrency, AutomationWhileEditorsOpenAndClose)
     std::atomic<bool> running{true};
     const auto automate = [&](int seed) {
         juce::Random random(seed);
+        // Paced like a host's automation: an unpaced loop posts repaints faster than the message
+        // thread can deliver them, and the queue, not the editor, becomes what is tested.
         while (running)
+        {
             for (const char* id : {"mode", "on", "mix"})
                 processor.parameters.getParameter(id)->setValueNotifyingHost(random.nextFloat());
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
     };
     std::thread first(automate, 1), second(automate, 2);
 
