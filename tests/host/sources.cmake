@@ -1,2 +1,3 @@
 set(TAVROLA_HOST_TESTS
-    ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StateRoundTripTest.cpp)
