@@ -1,3 +1,4 @@
 set(TAVROLA_HOST_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/RenderTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/RenderTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StateRoundTripTest.cpp)
