@@ -1,2 +1,4 @@
 set(TAVROLA_HOST_TESTS
-    ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/XvfbServer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditorWindowTest.cpp)
