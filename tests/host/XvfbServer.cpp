@@ -12,53 +12,71 @@
 
 XvfbServer::XvfbServer()
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    // Numbers well above the ones desktops and other tools take by default, spread by process so
+    // that parallel tests rarely try the same one; a number in use makes Xvfb exit, and the next
+    // is tried.
+    const int first = 100 + static_cast<int>(getpid() % 800);
+    for (int number = first; number < first + 40 && displayNumber < 0; ++number)
+        if (!juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+            tryDisplay(number);
+
+    if (displayNumber < 0)
     {
-        error = "pipe failed";
+        error = "Xvfb did not start";
         return;
     }
+    setenv("DISPLAY", getDisplayName().toRawUTF8(), 1);
+    internWindowManagerAtoms();
+}
 
-    pid = fork();
-    if (pid == 0)
+void XvfbServer::tryDisplay(int number)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+
+    const pid_t child = fork();
+    if (child == 0)
     {
         close(fds[0]);
+        const auto display = ":" + std::to_string(number);
         const auto fd = std::to_string(fds[1]);
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
         dup2(devNull, STDERR_FILENO);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "800x800x24", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    if (pid < 0)
+    if (child < 0)
     {
         close(fds[0]);
-        error = "fork failed";
         return;
     }
 
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
+    // Xvfb writes its display number once it accepts connections, and closes the pipe unwritten
+    // when it gives up.
+    std::string written;
     pollfd waitFor{fds[0], POLLIN, 0};
     while (poll(&waitFor, 1, 10000) > 0)
     {
         char c = 0;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;
-        number += c;
+        written += c;
     }
     close(fds[0]);
 
-    if (number.empty())
+    if (!written.empty() && std::atoi(written.c_str()) == number)
     {
-        error = "Xvfb did not start";
+        pid = child;
+        displayNumber = number;
         return;
     }
-    displayNumber = std::atoi(number.c_str());
-    setenv("DISPLAY", getDisplayName().toRawUTF8(), 1);
-    internWindowManagerAtoms();
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
 }
 
 void XvfbServer::internWindowManagerAtoms()

@@ -4,8 +4,7 @@
 
 #include <sys/types.h>
 
-// A private X server for one test process: Xvfb picks a free display number itself (so tests
-// running in parallel never collide), and DISPLAY is pointed at it for this process and its
+// A private X server for one test process on a display number no one else holds, and DISPLAY is pointed at it for this process and its
 // children. It must start before anything in the process opens an X connection.
 class XvfbServer
 {
@@ -18,6 +17,7 @@ public:
     juce::String getError() const { return error; }
 
 private:
+    void tryDisplay(int number);
     void internWindowManagerAtoms();
 
     pid_t pid = -1;
