@@ -154,26 +154,26 @@ TEST(Animation, ARepaintPostedForAClosedEditorDoesNothing)
 TEST(EditorConcurrency, AutomationWhileEditorsOpenAndClose)
 {
     TavrolaAudioProcessor processor;
-    std::atomic<bool> running{true};
+    // A bounded burst per thread: every change posts a message, and an unbounded flood would
+    // only measure how fast the queue fills.
+    std::atomic<int> threadsRunning{2};
     const auto automate = [&](int seed) {
         juce::Random random(seed);
-        // Paced like a host's automation: an unpaced loop posts repaints faster than the message
-        // thread can deliver them, and the queue, not the editor, becomes what is tested.
-        while (running)
+        for (int i = 0; i < 4000; ++i)
         {
             for (const char* id : {"mode", "on", "mix"})
                 processor.parameters.getParameter(id)->setValueNotifyingHost(random.nextFloat());
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::yield();
         }
+        --threadsRunning;
     };
     std::thread first(automate, 1), second(automate, 2);
 
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40 || threadsRunning > 0; ++i)
     {
         auto editor = std::make_unique<TavrolaAudioProcessorEditor>(processor);
-        editortest::pumpMessages(i % 4 == 0 ? 20 : 0);
+        editortest::pumpMessages(i % 4 == 0 ? 5 : 1);
     }
-    running = false;
     first.join();
     second.join();
     editortest::pumpMessages(50);

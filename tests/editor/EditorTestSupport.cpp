@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <cstdlib>
+
 namespace juce::detail
 {
 // JUCE's own dispatcher for one message of this platform's queue. The plug-in's JUCE is built
@@ -18,8 +20,24 @@ void pumpMessages(int milliseconds)
             juce::Thread::sleep(1);
 }
 
+namespace
+{
+// Mouse events need JUCE's desktop, which connects to X. These tests draw off screen and need no
+// display; without DISPLAY JUCE would try display :0, which may be another test's server.
+void keepOffAnyDisplay()
+{
+    static const bool once = [] {
+        if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+            setenv("DISPLAY", ":-1", 1);
+        return true;
+    }();
+    juce::ignoreUnused(once);
+}
+} // namespace
+
 juce::MouseEvent mouseAt(juce::Component& target, int x, int y, juce::ModifierKeys modifiers, int clicks)
 {
+    keepOffAnyDisplay();
     const juce::Point<float> position(static_cast<float>(x), static_cast<float>(y));
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
