@@ -1,24 +1,9 @@
 #include "TavrolaAudioProcessorEditor.h"
 
+#include "../processor/ParameterWrite.h"
+
 #include <algorithm>
 #include <cstdlib>
-
-namespace
-{
-// Every write is one host-visible gesture, so that a host records it as automation. The
-// assignment tells the host and the listeners only when the value changes; the gesture is sent
-// regardless. A missing parameter, or one of another type, is skipped without a gesture.
-template <typename ParameterType, typename Value>
-void writeInGesture(juce::AudioProcessorValueTreeState& parameters, const char* parameterID, Value value)
-{
-    auto* parameter = dynamic_cast<ParameterType*>(parameters.getParameter(parameterID));
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    *parameter = value;
-    parameter->endChangeGesture();
-}
-} // namespace
 
 void TavrolaAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
 {

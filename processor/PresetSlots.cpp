@@ -1,5 +1,6 @@
 #include "TavrolaAudioProcessor.h"
 
+#include "ParameterWrite.h"
 #include "StateIdentifiers.h"
 
 #include <algorithm>
@@ -8,17 +9,6 @@
 namespace
 {
 constexpr double defaultMixPercent = 50.0; // the "mix" parameter's own default
-
-template <typename ParameterType, typename Value>
-void writeInGesture(juce::AudioProcessorValueTreeState& parameters, const char* id, Value value)
-{
-    auto* parameter = dynamic_cast<ParameterType*>(parameters.getParameter(id));
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    *parameter = value;
-    parameter->endChangeGesture();
-}
 
 // The stored percentage, or the default when the property holds no number: a restored text that
 // is not a number as a whole ("abc", "12abc", "") would otherwise read as 0 or as its leading
