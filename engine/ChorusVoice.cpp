@@ -1,40 +1,28 @@
 #include "ChorusEngine.h"
 
+#include "LaneFilters.h"
 #include "VoiceMath.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-// Rates of the other oscillators relative to the left main one.
-constexpr double rightMainRatio = 1.17;
-constexpr double leftSlowRatio = 0.13;
-constexpr double rightSlowRatio = 0.1417;
+// Rates of the oscillators relative to the left main one: the main pair, then the slow pair.
+const DoubleLanes mainRatios{1.0, 1.17};
+const DoubleLanes slowRatios{0.13, 0.1417};
 
 constexpr float mainWeight = 0.850000024f;
 constexpr float slowWeight = 0.150000006f;
 constexpr float shelfAmount = 0.20000005f; // 1.2f - 1.0f: +1.58 dB at DC
 
-inline void advancePhase(double& phase, double increment) noexcept
+inline DoubleLanes advancePhases(DoubleLanes phases, DoubleLanes increments) noexcept
 {
-    phase += increment;
-    if (phase >= twoPi)
-        phase -= twoPi;
+    phases += increments;
+    return selectLanes(phases >= twoPi, phases - twoPi, phases);
 }
-
-// One channel's filters and followers, held in locals for the length of a chunk: the output
-// samples are written through a float pointer, which the compiler must otherwise assume may
-// alias any of the engine's float fields and reload them all after every store.
-struct ChannelState
-{
-    EnvelopeFollower compressor;
-    OnePoleLowpass pre;
-    OnePoleLowpass post1;
-    OnePoleLowpass post2;
-    EnvelopeFollower expander;
-    OnePoleLowpass shelf;
-    DcBlocker dc;
-};
 } // namespace
 
 void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
@@ -54,15 +42,23 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
 
     if (upsampled.getNumChannels() >= 2 && numOversampled > 0)
     {
-        float* const samples[2] = {upsampled.getChannelPointer(0), upsampled.getChannelPointer(1)};
+        float* const left = upsampled.getChannelPointer(0);
+        float* const right = upsampled.getChannelPointer(1);
         const double w = twoPi / oversampledRate;
 
-        ChannelState channels[2];
-        for (size_t ch = 0; ch < 2; ++ch)
-            channels[ch] = {compressorEnvelopes[ch], preLowpass[ch],        postLowpass1[ch], postLowpass2[ch],
-                            expanderEnvelopes[ch],   shelfLowpass[ch],      dcBlockers[ch]};
+        // Held in locals for the length of the chunk: the output samples are written through a
+        // float pointer, which the compiler must otherwise assume may alias any of the engine's
+        // float fields and reload them all after every store.
+        LaneFollower compressor(compressorEnvelopes[0], compressorEnvelopes[1]);
+        LaneLowpass pre(preLowpass[0], preLowpass[1]);
+        LaneLowpass post1(postLowpass1[0], postLowpass1[1]);
+        LaneLowpass post2(postLowpass2[0], postLowpass2[1]);
+        LaneFollower expander(expanderEnvelopes[0], expanderEnvelopes[1]);
+        LaneLowpass shelf(shelfLowpass[0], shelfLowpass[1]);
+        LaneDcBlocker dc(dcBlockers[0], dcBlockers[1]);
 
-        auto phases = lfoPhases;
+        DoubleLanes mainPhases{lfoPhases[0], lfoPhases[1]};
+        DoubleLanes slowPhases{lfoPhases[2], lfoPhases[3]};
         float depth = depthSmoothed;
         float wetGain = wetGainSmoothed;
         float rate = rateSmoothed;
@@ -70,63 +66,85 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
         const float wetGainGoal = wetGainTarget;
         const float rateGoal = rateTarget;
         const float coef = smoothingCoefOversampled;
-        const float baseDelay = baseDelaySamples;
+        const Lanes baseDelay = splatLanes(baseDelaySamples);
 
-        for (size_t i = 0; i < numOversampled; ++i)
+        // The voice runs in short stretches of three passes each. The oscillators and smoothers do
+        // not depend on the audio, and the compressor and saturator do not depend on the delay,
+        // so each pass is a loop whose iterations the processor can overlap; one loop doing
+        // everything per sample would wait on one long chain of dependent operations instead.
+        // Every sample still sees exactly the operations, in the order, of a single loop.
+        constexpr size_t stretch = 64;
+        Lanes delays[stretch];
+        float wetGains[stretch];
+        Lanes delayInputs[stretch];
+        // Per oscillator (main left, main right, slow left, slow right), a stretch of phases and
+        // then of their sines; the tail of a short stretch holds harmless phases.
+        alignas(64) double phases[4 * stretch];
+        alignas(64) float sines[4 * stretch];
+        std::fill(std::begin(phases), std::end(phases), 1.0);
+
+        for (size_t start = 0; start < numOversampled; start += stretch)
         {
-            // Smoothing happens before use, so the first sample of a chunk already moves.
-            depth = depth + (depthGoal - depth) * coef;
-            wetGain = wetGain + (wetGainGoal - wetGain) * coef;
-            rate = rate + (rateGoal - rate) * coef;
+            const size_t count = std::min(stretch, numOversampled - start);
 
-            const double inc = static_cast<double>(rate) * w; // radians per oversampled sample
-
-            const float delays[2] = {
-                baseDelay + depth * (mainWeight * sinAsFloat(phases[0]) + slowWeight * sinAsFloat(phases[2])),
-                baseDelay + depth * (mainWeight * sinAsFloat(phases[1]) + slowWeight * sinAsFloat(phases[3])),
-            };
-
-            // Unrolled, so that each channel's states live in registers and the two channels'
-            // independent chains interleave.
-#pragma GCC unroll 2
-            for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t j = 0; j < count; ++j)
             {
-                auto& state = channels[ch];
-                const float x = samples[ch][i];
+                // Smoothing happens before use, so the first sample of a chunk already moves.
+                depth = depth + (depthGoal - depth) * coef;
+                wetGain = wetGain + (wetGainGoal - wetGain) * coef;
+                rate = rate + (rateGoal - rate) * coef;
+                wetGains[j] = wetGain;
+                delays[j] = splatLanes(depth);
 
-                const float g = compressorGain(state.compressor.process(x));
-                const float s = saturate(x) * g; // the compressor acts on the saturator's output
-                const float pre = state.pre.process(s);
+                phases[j] = mainPhases[0];
+                phases[stretch + j] = mainPhases[1];
+                phases[2 * stretch + j] = slowPhases[0];
+                phases[3 * stretch + j] = slowPhases[1];
 
-                wetDelay.pushSample(static_cast<int>(ch), pre);
-                const float v = wetDelay.popSample(static_cast<int>(ch), delays[ch]);
-
-                const float p2 = state.post2.process(state.post1.process(v));
-                const float z = p2 * expanderGain(state.expander.process(p2));
-
-                const float sh = state.shelf.process(z);
-                const float u = z + shelfAmount * sh;
-
-                samples[ch][i] = state.dc.process(u) * wetGain;
+                const double inc = static_cast<double>(rate) * w; // radians per oversampled sample
+                mainPhases = advancePhases(mainPhases, inc * mainRatios);
+                slowPhases = advancePhases(slowPhases, inc * slowRatios);
             }
 
-            advancePhase(phases[0], inc);
-            advancePhase(phases[1], inc * rightMainRatio);
-            advancePhase(phases[2], inc * leftSlowRatio);
-            advancePhase(phases[3], inc * rightSlowRatio);
+            const size_t evaluated = (count + 3) / 4 * 4;
+            for (size_t oscillator = 0; oscillator < 4; ++oscillator)
+                sinesAsFloat(phases + oscillator * stretch, sines + oscillator * stretch, evaluated);
+
+            for (size_t j = 0; j < count; ++j)
+            {
+                const Lanes mainSines = stereoLanes(sines[j], sines[stretch + j]);
+                const Lanes slowSines = stereoLanes(sines[2 * stretch + j], sines[3 * stretch + j]);
+                delays[j] = baseDelay + delays[j] * (mainWeight * mainSines + slowWeight * slowSines);
+            }
+
+            for (size_t j = 0; j < count; ++j)
+            {
+                const Lanes x = stereoLanes(left[start + j], right[start + j]);
+                const Lanes g = compressorGain(compressor.process(x));
+                const Lanes s = saturate(x) * g; // the compressor acts on the saturator's output
+                delayInputs[j] = pre.process(s);
+            }
+
+            for (size_t j = 0; j < count; ++j)
+            {
+                const Lanes v = wetDelay.pushAndPopStereo(delayInputs[j], delays[j]);
+                const Lanes p2 = post2.process(post1.process(v));
+                const Lanes z = p2 * expanderGain(expander.process(p2));
+                const Lanes u = z + shelfAmount * shelf.process(z);
+                const Lanes out = dc.process(u) * wetGains[j];
+                left[start + j] = out[0];
+                right[start + j] = out[1];
+            }
         }
 
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            compressorEnvelopes[ch] = channels[ch].compressor;
-            preLowpass[ch] = channels[ch].pre;
-            postLowpass1[ch] = channels[ch].post1;
-            postLowpass2[ch] = channels[ch].post2;
-            expanderEnvelopes[ch] = channels[ch].expander;
-            shelfLowpass[ch] = channels[ch].shelf;
-            dcBlockers[ch] = channels[ch].dc;
-        }
-        lfoPhases = phases;
+        compressor.store(compressorEnvelopes[0], compressorEnvelopes[1]);
+        pre.store(preLowpass[0], preLowpass[1]);
+        post1.store(postLowpass1[0], postLowpass1[1]);
+        post2.store(postLowpass2[0], postLowpass2[1]);
+        expander.store(expanderEnvelopes[0], expanderEnvelopes[1]);
+        shelf.store(shelfLowpass[0], shelfLowpass[1]);
+        dc.store(dcBlockers[0], dcBlockers[1]);
+        lfoPhases = {mainPhases[0], mainPhases[1], slowPhases[0], slowPhases[1]};
         depthSmoothed = depth;
         wetGainSmoothed = wetGain;
         rateSmoothed = rate;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -96,6 +98,65 @@ public:
 
         pos = pos == 0 ? totalSize - 1 : pos - 1;
         return value1 * c1 + delayFrac * (value2 * c2 + value3 * c3 + value4 * c4);
+    }
+
+    // pushSample then popSample for channel 0, then for channel 1, with lane 0 and lane 1 of the
+    // samples and delays, and the same results; the Lagrange arithmetic runs in both lanes at once.
+    // Needs two prepared channels.
+    Lanes pushAndPopStereo(Lanes samples, Lanes delays) noexcept
+    {
+        const LaneMask usable = delays >= 0.0f;
+        if (!(usable[0] && usable[1]))
+        {
+            // A delay that keeps the previous one depends on the order of the channels.
+            pushSample(0, samples[0]);
+            const float left = popSample(0, delays[0]);
+            pushSample(1, samples[1]);
+            const float right = popSample(1, delays[1]);
+            return stereoLanes(left, right);
+        }
+
+        const Lanes maximum = splatLanes(static_cast<float>(getMaximumDelayInSamples()));
+        const Lanes clamped = selectLanes(maximum < delays, maximum, delays);
+        // Truncation is the floor here: the delays are not negative.
+        LaneMask whole = __builtin_convertvector(clamped, LaneMask);
+        Lanes frac = clamped - __builtin_convertvector(whole, Lanes);
+        const LaneMask borrow = whole >= 1;
+        frac = selectLanes(borrow, frac + 1.0f, frac);
+        whole += borrow; // a true lane is -1
+
+        Lanes values[4]{};
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto c = static_cast<size_t>(ch);
+            float* samplesOfChannel = buffer.getWritePointer(ch);
+            samplesOfChannel[writePos[c]] = samples[ch];
+            writePos[c] = writePos[c] == 0 ? totalSize - 1 : writePos[c] - 1;
+
+            int index = readPos[c] + whole[ch];
+            if (index >= totalSize)
+                index -= totalSize;
+            for (auto& value : values)
+            {
+                value[ch] = value[ch + 2] = samplesOfChannel[index];
+                index = index + 1 < totalSize ? index + 1 : index + 1 - totalSize;
+            }
+            readPos[c] = readPos[c] == 0 ? totalSize - 1 : readPos[c] - 1;
+        }
+
+        const Lanes d1 = frac - 1.f;
+        const Lanes d2 = frac - 2.f;
+        const Lanes d3 = frac - 3.f;
+
+        const Lanes c1 = -d1 * d2 * d3 / 6.f;
+        const Lanes c2 = d2 * d3 * 0.5f;
+        const Lanes c3 = -d1 * d3 * 0.5f;
+        const Lanes c4 = d1 * d2 / 6.f;
+
+        delay = clamped[1];
+        delayInt = whole[1];
+        delayFrac = frac[1];
+        return values[0] * c1 + frac * (values[1] * c2 + values[2] * c3 + values[3] * c4);
     }
 
 private:

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 // The pure functions of the chorus voice. Every operation is single precision and the constants
 // are written at their stored float values, except the oscillators' sines, which are double.
@@ -65,69 +69,57 @@ inline float expanderGain(float envelope) noexcept
     return limitCompanderGain(companderLevel(envelope));
 }
 
-namespace voice_math_detail
+// The voice's gains and saturator for both channels at once, lane by lane the functions above.
+
+inline Lanes limitCompanderGain(Lanes p) noexcept
 {
-// sin of a phase in [0, 2 pi] to within a few double ulps: reduction by pi/2 in three parts
-// (the first two of 33 bits, so that k times them is exact for k <= 4), then the classic minimax
-// polynomials for sin and cos on [-pi/4, pi/4].
-inline double sinNear(double x) noexcept
-{
-    constexpr double twoOverPi = 6.36619772367581382433e-01;
-    constexpr double pio2Part1 = 1.57079632673412561417e+00;
-    constexpr double pio2Part2 = 6.07710050630396597660e-11;
-    constexpr double pio2Part3 = 2.02226624879595063154e-21;
-
-    const int k = static_cast<int>(x * twoOverPi + 0.5);
-    const double kd = k;
-    const double r = ((x - kd * pio2Part1) - kd * pio2Part2) - kd * pio2Part3;
-    const double z = r * r;
-
-    if ((k & 1) == 0)
-    {
-        const double v = z * r;
-        const double p = 8.33333333332248946124e-03
-                         + z * (-1.98412698298579493134e-04
-                                + z * (2.75573137070700676789e-06
-                                       + z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
-        const double s = r + v * (-1.66666666666666324348e-01 + z * p);
-        return (k & 2) == 0 ? s : -s;
-    }
-
-    const double p = z
-                     * (4.16666666666666019037e-02
-                        + z * (-1.38888888888741095749e-03
-                               + z * (2.48015872894767294178e-05
-                                      + z * (-2.75573143513906633035e-07
-                                             + z * (2.08757232129817482790e-09
-                                                    + z * -1.13596475577881948265e-11)))));
-    const double hz = 0.5 * z;
-    const double w = 1.0 - hz;
-    const double c = w + (((1.0 - w) - hz) + z * p);
-    return (k & 2) == 0 ? c : -c;
+    const Lanes upper = selectLanes(p > 4.0f, splatLanes(4.0f), p);
+    return selectLanes(p < 0.25f, splatLanes(0.25f), upper);
 }
-} // namespace voice_math_detail
 
-// float(std::sin(phase)), bit for bit, for the oscillators' phases. The double sine is only
-// needed to the precision of its rounding to float, so a fast evaluation decides it, unless its
-// value lies so close to the midpoint between two floats (or is so small) that the few ulps by
-// which it may differ from the library's could round the other way: then the library decides.
-inline float sinAsFloat(double phase) noexcept
+inline Lanes companderLevel(Lanes envelope) noexcept
 {
-    constexpr double twoPi = 6.283185307179586;
-    if (!(phase >= 0.0 && phase <= twoPi))
-        return static_cast<float>(std::sin(phase));
-
-    const double s = voice_math_detail::sinNear(phase);
-    std::uint64_t bits;
-    std::memcpy(&bits, &s, sizeof bits);
-    // The 29 mantissa bits a float drops; a midpoint between two floats is 1 followed by zeros.
-    constexpr std::uint64_t droppedMask = (std::uint64_t{1} << 29) - 1;
-    constexpr std::int64_t midpoint = std::int64_t{1} << 28;
-    constexpr std::int64_t margin = 64; // double ulps, far above either function's error
-    const auto distance = static_cast<std::int64_t>(bits & droppedMask) - midpoint;
-    if (distance > -margin && distance < margin)
-        return static_cast<float>(std::sin(phase));
-    if (std::fabs(s) < 1.0e-30)
-        return static_cast<float>(std::sin(phase));
-    return static_cast<float>(s);
+    return (envelope + 9.99999975e-05f) / 0.150000006f;
 }
+
+inline Lanes compressorGain(Lanes envelope) noexcept
+{
+    const DoubleLanes level = doublesFromLanes(companderLevel(envelope));
+    const DoubleLanes root{std::sqrt(level[0]), std::sqrt(level[1])};
+    return limitCompanderGain(lanesFromDoubles(1.0 / root));
+}
+
+inline Lanes expanderGain(Lanes envelope) noexcept
+{
+    return limitCompanderGain(companderLevel(envelope));
+}
+
+inline Lanes saturate(Lanes x) noexcept
+{
+    constexpr float bias = 0.0599999987f;
+    constexpr float drive = 0.449999988f;
+    const Lanes t = (x + bias) * drive;
+    const Lanes th = stereoLanes(std::tanh(t[0]), std::tanh(t[1]));
+    return (th - saturatorRestingValue) / drive;
+}
+
+// float(std::sin(phase)) of each of n oscillator phases (n a multiple of 4), bit for bit, with
+// the widest vectors the processor offers.
+void sinesAsFloat(const double* phases, float* sines, std::size_t n) noexcept;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVROLA_SINES_AVX2 1
+#else
+#define TAVROLA_SINES_AVX2 0
+#endif
+
+// The forms sinesAsFloat chooses between, and the fast double sine they start from (within a
+// few ulps of std::sin over [0, 2 pi]), open to tests.
+namespace oscillator_sines
+{
+void baseline(const double* phases, float* sines, std::size_t n) noexcept;
+#if TAVROLA_SINES_AVX2
+void avx2(const double* phases, float* sines, std::size_t n) noexcept;
+#endif
+double fastSine(double phase) noexcept;
+} // namespace oscillator_sines

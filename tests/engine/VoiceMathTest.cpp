@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -95,48 +97,61 @@ TEST(CompanderGain, FastFormsStayWithinOneUlpOfPowf)
 
 // The oscillators' phases lie in [0, 2 pi): the fast sine must round to the same float as the
 // library's double sine for all of them, including those next to multiples of pi / 2.
-TEST(SinAsFloat, EqualsTheLibrarySineRoundedToFloat)
+// Every form of the oscillators' sines against the library's sine rounded to float: random
+// phases over the whole turn, every double around the quarter turns (where the reduction loses
+// the most), the ends of the range, and phases outside it, which are simply the library's.
+TEST(OscillatorSines, EqualTheLibrarySineRoundedToFloat)
 {
     constexpr double twoPi = 6.283185307179586;
+    std::vector<double> phases;
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> phase(0.0, twoPi);
-    int nearMidpoints = 0;
-    const auto check = [&](double x) {
-        const float expected = static_cast<float>(std::sin(x));
-        ASSERT_EQ(bitsOf(sinAsFloat(x)), bitsOf(expected)) << std::hexfloat << x;
-        // The fast double itself is within 4 ulps of the library's wherever it is used.
-        const double near = voice_math_detail::sinNear(x);
-        const double library = std::sin(x);
-        if (std::fabs(library) > 1.0e-300)
-        {
-            const double ulp = std::nextafter(std::fabs(library), 2.0) - std::fabs(library);
-            ASSERT_LE(std::fabs(near - library), 4.0 * ulp) << std::hexfloat << x;
-        }
-        const float rounded = static_cast<float>(near);
-        nearMidpoints += bitsOf(rounded) != bitsOf(expected);
-    };
-
     for (int i = 0; i < 4000000; ++i)
-        check(phase(random));
-    // Every double around the quarter turns, where the reduction loses the most.
+        phases.push_back(phase(random));
     for (int k = 0; k <= 4; ++k)
     {
         double x = std::max(0.0, std::min(twoPi, k * 1.5707963267948966));
         for (int step = 0; step < 2000 && x > 0.0; ++step)
             x = std::nextafter(x, 0.0);
         for (int step = 0; step < 4000 && x <= twoPi; ++step, x = std::nextafter(x, 10.0))
-            check(x);
+            phases.push_back(x);
     }
-    for (double x : {0.0, 1.5707963267948966, 3.141592653589793, twoPi, std::nextafter(twoPi, 0.0)})
-        check(x);
-    // Outside the oscillators' range it simply is the library's.
-    for (double x : {-1.0, 7.0, 1.0e6, std::numeric_limits<double>::quiet_NaN()})
-        EXPECT_EQ(bitsOf(sinAsFloat(x)), bitsOf(static_cast<float>(std::sin(x))));
-    EXPECT_EQ(nearMidpoints, 0);
+    for (double x : {0.0, 1.5707963267948966, 3.141592653589793, twoPi, std::nextafter(twoPi, 0.0), -1.0, 7.0,
+                     1.0e6, std::numeric_limits<double>::quiet_NaN(), std::nextafter(twoPi, 10.0)})
+        phases.push_back(x);
+    phases.resize((phases.size() + 3) / 4 * 4, 1.0);
+
+    // The fast double is within 4 ulps of the library's wherever it is used: the margin the
+    // rounding decision relies on.
+    for (double x : phases)
+    {
+        const double library = std::sin(x);
+        if (!(x >= 0.0 && x <= twoPi) || std::fabs(library) <= 1.0e-300)
+            continue;
+        const double ulp = std::nextafter(std::fabs(library), 2.0) - std::fabs(library);
+        ASSERT_LE(std::fabs(oscillator_sines::fastSine(x) - library), 4.0 * ulp) << std::hexfloat << x;
+    }
+
+    using Form = void (*)(const double*, float*, std::size_t) noexcept;
+    std::vector<std::pair<const char*, Form>> forms{{"chosen", sinesAsFloat}, {"baseline", oscillator_sines::baseline}};
+#if TAVROLA_SINES_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        forms.emplace_back("avx2", oscillator_sines::avx2);
+#endif
+    for (const auto& [name, form] : forms)
+    {
+        std::vector<float> sines(phases.size());
+        // In stretches, as the voice calls it: a doubtful lane settles its own stretch only.
+        for (std::size_t start = 0; start < phases.size(); start += 256)
+            form(phases.data() + start, sines.data() + start, std::min<std::size_t>(256, phases.size() - start));
+        for (std::size_t i = 0; i < phases.size(); ++i)
+            ASSERT_EQ(bitsOf(sines[i]), bitsOf(static_cast<float>(std::sin(phases[i]))))
+                << name << " " << std::hexfloat << phases[i];
+    }
 }
 
-// The wet delay line against JUCE's, over modulated, clamped, negative and NaN delays, with
-// both channels and many wraps of the ring buffer.
+// The wet delay line against JUCE's, one channel at a time and both at once, over modulated,
+// clamped, negative and NaN delays that differ between the channels, with many wraps of the ring.
 TEST(LagrangeDelayLine, MatchesJuceDelayLineBitForBit)
 {
     using JuceLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
@@ -144,32 +159,49 @@ TEST(LagrangeDelayLine, MatchesJuceDelayLineBitForBit)
     {
         JuceLine reference(65536);
         LagrangeDelayLine line(65536);
+        LagrangeDelayLine stereoLine(65536);
+        for (auto* l : {&line, &stereoLine})
+        {
+            l->prepare({176400.0, 2048, 2});
+            l->setMaximumDelayInSamples(maxDelay);
+        }
         reference.prepare({176400.0, 2048, 2});
-        line.prepare({176400.0, 2048, 2});
         reference.setMaximumDelayInSamples(maxDelay);
-        line.setMaximumDelayInSamples(maxDelay);
         ASSERT_EQ(line.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
 
         std::mt19937 random(static_cast<unsigned>(maxDelay));
         std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
         std::uniform_real_distribution<float> jump(-2.0f, static_cast<float>(maxDelay) + 3.0f);
-        float delay = static_cast<float>(maxDelay) * 0.5f;
+        float delays[2] = {static_cast<float>(maxDelay) * 0.5f, static_cast<float>(maxDelay) * 0.25f};
         for (int i = 0; i < 20000; ++i)
         {
-            // Mostly a slow sweep, sometimes a jump past either end, sometimes "keep the last".
-            delay = (i % 97 == 0) ? jump(random) : delay + 0.013f;
-            float requested = delay > static_cast<float>(maxDelay) + 2.5f ? -1.0f : delay;
-            if (i % 1009 == 0)
-                requested = std::numeric_limits<float>::quiet_NaN();
+            float requested[2];
+            float input[2];
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float x = signal(random);
-                reference.pushSample(ch, x);
-                line.pushSample(ch, x);
-                const float expected = reference.popSample(ch, requested);
-                ASSERT_EQ(bitsOf(line.popSample(ch, requested)), bitsOf(expected)) << i;
+                // Mostly a slow sweep, sometimes a jump past either end, sometimes "keep the last".
+                auto& delay = delays[ch];
+                delay = (i % (97 + 10 * ch) == 0) ? jump(random) : delay + 0.013f * static_cast<float>(ch + 1);
+                requested[ch] = delay > static_cast<float>(maxDelay) + 2.5f ? -1.0f : delay;
+                if (i % (1009 + ch) == 0)
+                    requested[ch] = std::numeric_limits<float>::quiet_NaN();
+                input[ch] = signal(random);
             }
+
+            float expected[2];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                reference.pushSample(ch, input[ch]);
+                line.pushSample(ch, input[ch]);
+                expected[ch] = reference.popSample(ch, requested[ch]);
+                ASSERT_EQ(bitsOf(line.popSample(ch, requested[ch])), bitsOf(expected[ch])) << i;
+            }
+            const Lanes both = stereoLine.pushAndPopStereo(stereoLanes(input[0], input[1]),
+                                                           stereoLanes(requested[0], requested[1]));
+            ASSERT_EQ(bitsOf(both[0]), bitsOf(expected[0])) << i;
+            ASSERT_EQ(bitsOf(both[1]), bitsOf(expected[1])) << i;
             ASSERT_EQ(line.getDelay(), reference.getDelay());
+            ASSERT_EQ(stereoLine.getDelay(), reference.getDelay());
         }
         reference.reset();
         line.reset();
