@@ -2,6 +2,7 @@
 
 #include "FilterStructures.h"
 #include "LagrangeDelayLine.h"
+#include "SampleDelayLine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -47,7 +48,8 @@ struct ChorusEngine
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     // Results identical to juce::dsp::DelayLine<float, Lagrange3rd>, at a fraction of its cost.
     LagrangeDelayLine wetDelay{65536};
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay{4096};
+    // Results identical to juce::dsp::DelayLine<float, None>.
+    SampleDelayLine dryDelay{4096};
 
     std::array<OnePoleLowpass, 2> preLowpass;   // 11 kHz, before the delay
     std::array<OnePoleLowpass, 2> postLowpass1; // 9 kHz, after the delay

@@ -1,5 +1,6 @@
 // The voice's pure functions, and the fast forms the voice uses, against the library's.
 #include "engine/LagrangeDelayLine.h"
+#include "engine/SampleDelayLine.h"
 #include "engine/VoiceMath.h"
 
 #include <gtest/gtest.h>
@@ -208,5 +209,44 @@ TEST(LagrangeDelayLine, MatchesJuceDelayLineBitForBit)
         reference.pushSample(0, 1.0f);
         line.pushSample(0, 1.0f);
         EXPECT_EQ(line.popSample(0, 1.5f), reference.popSample(0, 1.5f));
+    }
+}
+
+// The dry path's delay line against JUCE's, with whole, fractional, clamped, negative and NaN
+// delays on both channels.
+TEST(SampleDelayLine, MatchesJuceDelayLineBitForBit)
+{
+    using JuceLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None>;
+    for (int maxDelay : {0, 1, 65, 300})
+    {
+        JuceLine reference(4096);
+        SampleDelayLine line(4096);
+        reference.prepare({48000.0, 512, 2});
+        line.prepare({48000.0, 512, 2});
+        reference.setMaximumDelayInSamples(maxDelay);
+        line.setMaximumDelayInSamples(maxDelay);
+        ASSERT_EQ(line.getMaximumDelayInSamples(), reference.getMaximumDelayInSamples());
+
+        std::mt19937 random(static_cast<unsigned>(maxDelay));
+        std::uniform_real_distribution<float> signal(-1.0f, 1.0f);
+        std::uniform_real_distribution<float> delays(-2.0f, static_cast<float>(maxDelay) + 3.0f);
+        float delay = static_cast<float>(maxDelay);
+        for (int i = 0; i < 5000; ++i)
+        {
+            if (i % 113 == 0)
+                delay = delays(random);
+            if (i % 331 == 0)
+                delay = std::round(delay);
+            const float requested = i % 1009 == 0 ? std::numeric_limits<float>::quiet_NaN() : delay;
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float x = signal(random);
+                reference.pushSample(ch, x);
+                line.pushSample(ch, x);
+                const float expected = reference.popSample(ch, requested);
+                ASSERT_EQ(bitsOf(line.popSample(ch, requested)), bitsOf(expected)) << i;
+            }
+            ASSERT_EQ(line.getDelay(), reference.getDelay());
+        }
     }
 }
