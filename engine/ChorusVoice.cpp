@@ -94,7 +94,7 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
                 wetGain = wetGain + (wetGainGoal - wetGain) * coef;
                 rate = rate + (rateGoal - rate) * coef;
                 wetGains[j] = wetGain;
-                delays[j] = splatLanes(depth);
+                delays[j] = splatLanes(depth); // becomes the delay once the sines are known
 
                 phases[j] = mainPhases[0];
                 phases[stretch + j] = mainPhases[1];
