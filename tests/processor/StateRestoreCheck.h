@@ -10,8 +10,8 @@
 // Restores arbitrary bytes into a processor and checks the outcome: input that does not frame a
 // well-formed document changes nothing; a document replaces the state, with its root, its
 // attributes and every child but those that hold a parameter's value taken over exactly; the
-// parameters take the document's values within their ranges, or their defaults; and nothing,
-// not even a load of any slot afterwards, leaves a parameter outside its range.
+// parameters take the document's values within their ranges and steps, or their defaults; and
+// nothing, not even a load of any slot afterwards, leaves a parameter outside its range.
 // Returns what went wrong, or nothing.
 namespace StateRestoreCheck
 {
@@ -156,10 +156,11 @@ inline std::string restoreAndCheck(TavrolaAudioProcessor& processor, const juce:
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
         const auto id = ranged->getParameterID();
         const auto param = lastChildNaming(expected, id);
-        const auto& range = ranged->getNormalisableRange();
-        float wanted = range.convertFrom0to1(ranged->getDefaultValue());
+        // The parameter's own conversions snap to its legal values: whole choices, 0.01 % steps.
+        float wanted = ranged->convertFrom0to1(ranged->getDefaultValue());
         if (param.hasProperty("value") && !std::isnan(static_cast<double>(param.getProperty("value"))))
-            wanted = range.convertFrom0to1(range.convertTo0to1(static_cast<float>(param.getProperty("value"))));
+            wanted = ranged->convertFrom0to1(
+                ranged->convertTo0to1(static_cast<float>(param.getProperty("value"))));
         const float raw = processor.parameters.getRawParameterValue(id)->load();
         if (!(std::abs(raw - wanted) <= 1.0e-3f))
             return id.toStdString() + " is " + std::to_string(raw) + ", not " + std::to_string(wanted);
