@@ -8,6 +8,15 @@ if(TAVROLA_SANITIZE)
     endif()
 endif()
 
+# Coverage instrumentation for libFuzzer, on every target for the same reason: a restore runs
+# mostly through JUCE's XML parser and value trees, whose branches guide the fuzzer.
+if(TAVROLA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TAVROLA_FUZZ needs clang, whose runtime provides libFuzzer")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_compile_options(-Wall -Wextra)
 
 # Use ccache for the JUCE modules when it is there; a clean machine builds without it.

@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
 constexpr double halfPi = 1.5707963267948966;
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "TavrolaAudioProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -19,6 +21,87 @@ void dropValuesThatAreNotNumbers(juce::ValueTree& state, juce::AudioProcessorVal
             child.removeProperty(valueId, nullptr);
     }
 }
+
+// Whether the bytes, up to the first 0 byte, are UTF-8 as RFC 3629 defines it: no stray or missing
+// continuation bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isUtf8(const unsigned char* bytes, size_t size)
+{
+    for (size_t i = 0; i < size && bytes[i] != 0;)
+    {
+        const unsigned lead = bytes[i];
+        size_t extra = 0;
+        unsigned codePoint = lead, smallest = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+        {
+            extra = 1;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            extra = 2;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            extra = 3;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else if (lead >= 0x80)
+        {
+            return false;
+        }
+        if (size - i <= extra)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            if ((bytes[i + k] & 0xc0u) != 0x80u)
+                return false;
+            codePoint = codePoint << 6 | (bytes[i + k] & 0x3fu);
+        }
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Whether JUCE's XML parser may be given the text that getXmlFromBinary takes from the blob. Two
+// kinds of text make the parser fault, and neither is in a document our own saves write:
+// - text that is not UTF-8: the parser steps over as many bytes as a lead byte announces without
+//   looking at them, and in other places stops at a byte that does not continue the sequence, so
+//   it loses count of where it is and reads past the end of the text. JUCE's own validity check
+//   does not look at continuation bytes either, so the check here is a strict one;
+// - a processing instruction anywhere but at the start, where the declaration is: inside an
+//   element, one followed by text makes the parser loop forever, adding empty text elements until
+//   memory runs out.
+bool parserCanTakeText(const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // holds no text, and getXmlFromBinary refuses it
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return true;
+    const auto* text = static_cast<const char*>(data) + 8;
+    const auto size = static_cast<size_t>(std::min(sizeInBytes - 8, length));
+    if (!isUtf8(reinterpret_cast<const unsigned char*>(text), size))
+        return false;
+
+    // The parser reads up to the first 0 byte.
+    std::string_view rest(text, static_cast<size_t>(std::find(text, text + size, '\0') - text));
+    rest.remove_prefix(std::min(rest.find_first_not_of(" \t\n\v\f\r"), rest.size()));
+    if (rest.substr(0, 2) == "<?")
+    {
+        const auto end = rest.find("?>", 2);
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 2);
+    }
+    return rest.find("<?") == std::string_view::npos;
+}
 } // namespace
 
 void TavrolaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -35,6 +118,8 @@ void TavrolaAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 void TavrolaAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     // Anything that is not a well-formed document leaves the state as it was.
+    if (!parserCanTakeText(data, sizeInBytes))
+        return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr)
         return;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite through CTest: the release
-# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# concurrency tests under ThreadSanitizer.
+# build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency
+# tests under ThreadSanitizer, and a bounded libFuzzer run against the saved-state restore.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ bash scripts/install-juce.sh
 # Where ccache is installed, let clones in other folders share its cache for JUCE's modules.
 export CCACHE_BASEDIR="$(pwd)"
 
-for preset in release asan tsan; do
+for preset in release asan tsan fuzz; do
   echo "==> building the ${preset} configuration"
   cmake --preset "${preset}" >/dev/null
   cmake --build --preset "${preset}"

@@ -233,6 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola><presets></Tavrola>")); }},
         BadInput{"attributeWithoutValue",
                  [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola mix/>")); }},
+        // Text that is not UTF-8, in a document otherwise well-formed, and where JUCE's parser would
+        // step past the end of the text.
+        BadInput{"overlongSlash",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>\xc0\xaf</Tavrola>")); }},
+        BadInput{"leadByteWithoutContinuation",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>\xc4z</Tavrola>")); }},
+        BadInput{"leadByteEndingTheText",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>\xff")); }},
+        BadInput{"truncatedSequenceEndingTheText",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>x\xe2\x82")); }},
+        // A processing instruction inside an element, followed by text, on which JUCE's parser
+        // would loop forever.
+        BadInput{"processingInstructionInAnElement",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola><?x?>y</Tavrola>")); }},
         BadInput{"onlyZeros", [](const auto& valid) {
                      juce::MemoryBlock blob(valid.getSize(), true);
                      return blob;

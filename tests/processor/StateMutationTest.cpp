@@ -1,15 +1,13 @@
 // Deterministic mutations of valid saved states (bit flips, truncations, length-field edits and
 // edits of the XML text), each restored into one processor and checked for all-or-nothing.
 #include "processor/TavrolaAudioProcessor.h"
-#include "tests/processor/ProcessorTestSupport.h"
-#include "tests/processor/StateBlobs.h"
 #include "tests/processor/StateRestoreCheck.h"
+#include "tests/processor/StateSeeds.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -122,34 +120,11 @@ private:
 
     std::mt19937 random;
 };
-
-std::string asString(const juce::MemoryBlock& blob)
-{
-    return std::string(static_cast<const char*>(blob.getData()), blob.getSize());
-}
 } // namespace
 
 TEST(StateMutation, EveryRestoreIsAllOrNothing)
 {
-    // Seeds: a new processor, one with every slot filled and moved parameters, and a document with
-    // the oddities a restore may bring (text values, a duplicate slot, a foreign child).
-    std::vector<std::string> seeds;
-    {
-        TavrolaAudioProcessor source;
-        seeds.push_back(asString(StateBlobs::save(source)));
-        const ProcessorTestSupport::Values values[] = {{0, true, 1.0f}, {1, false, 99.5f}, {2, true, 33.33f},
-                                                       {3, false, 100.0f}};
-        for (int slot = 0; slot < 4; ++slot)
-        {
-            ProcessorTestSupport::set(source, values[slot]);
-            source.storePresetSlot(slot);
-        }
-        seeds.push_back(asString(StateBlobs::save(source)));
-        seeds.push_back(asString(StateBlobs::make(StateBlobs::document(
-            R"(<Tavrola><PARAM id="mode" value="2"/><note text="a&amp;b"/><presets>)"
-            R"(<slot index="1" filled="1" mode="9" on="yes" mix="abc"/><slot index="1" filled="0"/>)"
-            R"(<slot filled="1"/></presets><PARAM id="mix" value="12.5"/></Tavrola>)"))));
-    }
+    const auto seeds = StateSeeds::all();
 
     TavrolaAudioProcessor processor;
     Mutator mutator(20240611u);

@@ -3,17 +3,70 @@
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/StateBlobs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 // Restores arbitrary bytes into a processor and checks the outcome: input that does not frame a
 // well-formed document changes nothing; a document replaces the state, with its root, its
 // attributes and every child but those that hold a parameter's value taken over exactly; the
-// parameters take the document's values within their ranges, or their defaults; and nothing,
-// not even a load of any slot afterwards, leaves a parameter outside its range.
+// parameters take the document's values within their ranges and steps, or their defaults; and
+// nothing, not even a load of any slot afterwards, leaves a parameter outside its range.
 // Returns what went wrong, or nothing.
 namespace StateRestoreCheck
 {
+// Whether text (without its terminating 0 byte) is UTF-8, by the byte ranges of RFC 3629.
+inline bool isUtf8(const std::string& text)
+{
+    struct Form
+    {
+        unsigned char leadLow, leadHigh, secondLow, secondHigh;
+        size_t size;
+    };
+    static constexpr Form forms[] = {
+        {0x01, 0x7f, 0, 0, 1},       {0xc2, 0xdf, 0x80, 0xbf, 2}, {0xe0, 0xe0, 0xa0, 0xbf, 3},
+        {0xe1, 0xec, 0x80, 0xbf, 3}, {0xed, 0xed, 0x80, 0x9f, 3}, {0xee, 0xef, 0x80, 0xbf, 3},
+        {0xf0, 0xf0, 0x90, 0xbf, 4}, {0xf1, 0xf3, 0x80, 0xbf, 4}, {0xf4, 0xf4, 0x80, 0x8f, 4}};
+    const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (size_t i = 0; i < text.size();)
+    {
+        const Form* match = nullptr;
+        for (const auto& form : forms)
+            if (at(i) >= form.leadLow && at(i) <= form.leadHigh)
+                match = &form;
+        if (match == nullptr || i + match->size > text.size())
+            return false;
+        if (match->size > 1 && (at(i + 1) < match->secondLow || at(i + 1) > match->secondHigh))
+            return false;
+        for (size_t k = 2; k < match->size; ++k)
+            if (at(i + k) < 0x80 || at(i + k) > 0xbf)
+                return false;
+        i += match->size;
+    }
+    return true;
+}
+
+// Text that JUCE's XML parser must not be given, and that no restore takes: text that is not
+// UTF-8 (the parser would read past its end), and text with a processing instruction anywhere but
+// at its start (the parser can loop forever on one inside an element).
+inline bool parserCanTakeText(const std::string& text)
+{
+    if (!isUtf8(text))
+        return false;
+    const auto start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string::npos)
+        return true;
+    size_t afterDeclaration = start;
+    if (text.compare(start, 2, "<?") == 0)
+    {
+        const auto end = text.find("?>", start + 2);
+        if (end == std::string::npos)
+            return false;
+        afterDeclaration = end + 2;
+    }
+    return text.find("<?", afterDeclaration) == std::string::npos;
+}
+
 // The document the bytes frame, decoded by hand, or null.
 inline std::unique_ptr<juce::XmlElement> parseFramed(const juce::uint8* bytes, size_t size)
 {
@@ -26,8 +79,10 @@ inline std::unique_ptr<juce::XmlElement> parseFramed(const juce::uint8* bytes, s
     if (length <= 0)
         return nullptr;
     const auto available = std::min(size - 8, static_cast<size_t>(length));
-    return juce::parseXML(juce::String::fromUTF8(reinterpret_cast<const char*>(bytes) + 8,
-                                                 static_cast<int>(available)));
+    const auto* text = reinterpret_cast<const char*>(bytes) + 8;
+    if (!parserCanTakeText(std::string(text, std::find(text, text + available, '\0'))))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(available)));
 }
 
 // The parameter state takes a parameter's value from the last child of the root, of any type,
@@ -101,10 +156,11 @@ inline std::string restoreAndCheck(TavrolaAudioProcessor& processor, const juce:
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
         const auto id = ranged->getParameterID();
         const auto param = lastChildNaming(expected, id);
-        const auto& range = ranged->getNormalisableRange();
-        float wanted = range.convertFrom0to1(ranged->getDefaultValue());
+        // The parameter's own conversions snap to its legal values: whole choices, 0.01 % steps.
+        float wanted = ranged->convertFrom0to1(ranged->getDefaultValue());
         if (param.hasProperty("value") && !std::isnan(static_cast<double>(param.getProperty("value"))))
-            wanted = range.convertFrom0to1(range.convertTo0to1(static_cast<float>(param.getProperty("value"))));
+            wanted = ranged->convertFrom0to1(
+                ranged->convertTo0to1(static_cast<float>(param.getProperty("value"))));
         const float raw = processor.parameters.getRawParameterValue(id)->load();
         if (!(std::abs(raw - wanted) <= 1.0e-3f))
             return id.toStdString() + " is " + std::to_string(raw) + ", not " + std::to_string(wanted);
