@@ -2,6 +2,7 @@
 
 #include "ParameterWrite.h"
 #include "StateIdentifiers.h"
+#include "StoredNumbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ double readMixPercent(const juce::var& stored)
     double percent = defaultMixPercent;
     if (stored.isString())
     {
-        const auto text = stored.toString();
+        const auto text = StoredNumbers::withCountableExponent(stored.toString());
         const auto start = text.getCharPointer().findEndOfWhitespace();
         auto end = start;
         percent = juce::CharacterFunctions::readDoubleValue(end);

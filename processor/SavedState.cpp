@@ -1,5 +1,7 @@
 #include "TavrolaAudioProcessor.h"
 
+#include "StoredNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -7,9 +9,11 @@
 namespace
 {
 // The parameter state gives each parameter the "value" of the last child of the root, of any
-// type, whose "id" names it. A value that reads as NaN would pass through the parameter's range
-// limits unchanged and reach the audio thread; without it, the parameter takes its default.
-void dropValuesThatAreNotNumbers(juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+// type, whose "id" names it, and reads it with JUCE's own conversion. A value that reads as NaN
+// would pass through the parameter's range limits unchanged and reach the audio thread; without
+// it, the parameter takes its default. An exponent too long for JUCE's parser to count is
+// shortened to one that reads the same.
+void prepareParameterValues(juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
     const juce::Identifier idId("id");
     const juce::Identifier valueId("value");
@@ -17,7 +21,14 @@ void dropValuesThatAreNotNumbers(juce::ValueTree& state, juce::AudioProcessorVal
     {
         if (parameters.getParameter(child.getProperty(idId).toString()) == nullptr)
             continue;
-        if (std::isnan(static_cast<double>(child.getProperty(valueId))))
+        const auto value = child.getProperty(valueId);
+        if (value.isString())
+        {
+            const auto countable = StoredNumbers::withCountableExponent(value.toString());
+            if (countable != value.toString())
+                child.setProperty(valueId, countable, nullptr);
+        }
+        if (std::isnan(StoredNumbers::readDouble(child.getProperty(valueId))))
             child.removeProperty(valueId, nullptr);
     }
 }
@@ -125,7 +136,7 @@ void TavrolaAudioProcessor::setStateInformation(const void* data, int sizeInByte
         return;
 
     auto state = juce::ValueTree::fromXml(*xml);
-    dropValuesThatAreNotNumbers(state, parameters);
+    prepareParameterValues(state, parameters);
 
     // The replacement tells the host and the parameter listeners of every changed value while the
     // lock is held, as the parameter state itself does under its own lock.

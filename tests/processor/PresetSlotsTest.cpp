@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"mixNaN", 1, true, std::numeric_limits<double>::quiet_NaN(), {1, true, 50.0f}},
         StoredCase{"mixEmptyText", 1, true, "", {1, true, 50.0f}},
         StoredCase{"mixTrailingText", 1, true, "12abc", {1, true, 50.0f}},
+        // Texts on which JUCE's own parsers overflow an int read as what they mean.
+        StoredCase{"textsBeyondTheParsersCount", "-2147483648", "-2147483648", "1e3080163570", {0, true, 100.0f}},
+        StoredCase{"mixTextExponentBeyondTheParsersCount", 1, true, "5e-99999999999", {1, true, 1.0f}},
         StoredCase{"mixArray", 1, true, juce::var(juce::Array<juce::var>{1, 2}), {1, true, 50.0f}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 

@@ -132,6 +132,19 @@ TEST(SavedState, ParameterValueThatIsNotANumberLoadsTheDefault)
     EXPECT_EQ(raw(processor)[2], 50.0f);
 }
 
+// Exponents too long for JUCE's parser to count (which would overflow an int inside it) read as
+// the infinity or zero they mean, and the parameters take their range limits.
+TEST(SavedState, ParameterValuesBeyondTheParsersCountReadAsMeant)
+{
+    TavrolaAudioProcessor processor;
+    set(processor, {1, false, 80.0f});
+    StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
+                                       R"(<Tavrola><PARAM id="mix" value="1e3080163570"/>)"
+                                       R"(<PARAM id="mode" value="-7e00000000012345678901"/>)"
+                                       R"(<PARAM id="on" value="1e-99999999999"/></Tavrola>)")));
+    EXPECT_EQ(raw(processor), (std::array<float, 3>{0.0f, 0.0f, 100.0f}));
+}
+
 TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
 {
     TavrolaAudioProcessor processor;

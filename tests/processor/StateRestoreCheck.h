@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/StoredNumbers.h"
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/StateBlobs.h"
 
@@ -158,9 +159,9 @@ inline std::string restoreAndCheck(TavrolaAudioProcessor& processor, const juce:
         const auto param = lastChildNaming(expected, id);
         // The parameter's own conversions snap to its legal values: whole choices, 0.01 % steps.
         float wanted = ranged->convertFrom0to1(ranged->getDefaultValue());
-        if (param.hasProperty("value") && !std::isnan(static_cast<double>(param.getProperty("value"))))
-            wanted = ranged->convertFrom0to1(
-                ranged->convertTo0to1(static_cast<float>(param.getProperty("value"))));
+        const double value = StoredNumbers::readDouble(param.getProperty("value"));
+        if (param.hasProperty("value") && !std::isnan(value))
+            wanted = ranged->convertFrom0to1(ranged->convertTo0to1(static_cast<float>(value)));
         const float raw = processor.parameters.getRawParameterValue(id)->load();
         if (!(std::abs(raw - wanted) <= 1.0e-3f))
             return id.toStdString() + " is " + std::to_string(raw) + ", not " + std::to_string(wanted);
