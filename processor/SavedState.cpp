@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -80,15 +81,81 @@ bool isUtf8(const unsigned char* bytes, size_t size)
     return true;
 }
 
-// Whether JUCE's XML parser may be given the text that getXmlFromBinary takes from the blob. Two
-// kinds of text make the parser fault, and neither is in a document our own saves write:
+// Whether every '&' in the text starts a reference as XML defines it: one of the five predefined
+// entities, or a decimal or hexadecimal character reference to a character XML allows. JUCE's
+// parser steps past the end of the text after an incomplete hexadecimal reference, and parses
+// what other entities stand for as markup of its own, where that fault reaches further.
+bool referencesAreWellFormed(std::string_view text)
+{
+    for (auto at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
+    {
+        const auto rest = text.substr(at + 1);
+        const auto end = rest.find(';');
+        if (end == std::string_view::npos)
+            return false;
+        const auto name = rest.substr(0, end);
+        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
+            continue;
+        if (name.size() < 2 || name[0] != '#')
+            return false;
+
+        const bool hexadecimal = name[1] == 'x';
+        const auto digits = name.substr(hexadecimal ? 2 : 1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        unsigned long code = 0;
+        for (const char c : digits)
+        {
+            int value = -1;
+            if (c >= '0' && c <= '9')
+                value = c - '0';
+            else if (hexadecimal && c >= 'a' && c <= 'f')
+                value = c - 'a' + 10;
+            else if (hexadecimal && c >= 'A' && c <= 'F')
+                value = c - 'A' + 10;
+            if (value < 0)
+                return false;
+            code = code * (hexadecimal ? 16u : 10u) + static_cast<unsigned long>(value);
+        }
+        const bool allowed = code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff)
+                             || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+// Whether an element of the document, or of any below it, names one attribute twice, which XML
+// does not allow. JUCE keeps both, and its parts disagree on which one counts: the parameter
+// state reads the first, and dropping that one would bring the second into force.
+bool repeatsAnAttribute(const juce::XmlElement& document)
+{
+    std::vector<const juce::XmlElement*> pending{&document};
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        const int count = element->getNumAttributes();
+        for (int i = 0; i < count; ++i)
+            for (int j = i + 1; j < count; ++j)
+                if (element->getAttributeName(i) == element->getAttributeName(j))
+                    return true;
+        for (const auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+    return false;
+}
+
+// Whether JUCE's XML parser may be given the text that getXmlFromBinary takes from the blob. These
+// kinds of text make the parser fault, and none is in a document our own saves write:
 // - text that is not UTF-8: the parser steps over as many bytes as a lead byte announces without
 //   looking at them, and in other places stops at a byte that does not continue the sequence, so
 //   it loses count of where it is and reads past the end of the text. JUCE's own validity check
 //   does not look at continuation bytes either, so the check here is a strict one;
 // - a processing instruction anywhere but at the start, where the declaration is: inside an
 //   element, one followed by text makes the parser loop forever, adding empty text elements until
-//   memory runs out.
+//   memory runs out;
+// - a reference that is not well formed (see referencesAreWellFormed).
 bool parserCanTakeText(const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
@@ -111,7 +178,7 @@ bool parserCanTakeText(const void* data, int sizeInBytes)
             return false;
         rest.remove_prefix(end + 2);
     }
-    return rest.find("<?") == std::string_view::npos;
+    return rest.find("<?") == std::string_view::npos && referencesAreWellFormed(rest);
 }
 } // namespace
 
@@ -132,7 +199,7 @@ void TavrolaAudioProcessor::setStateInformation(const void* data, int sizeInByte
     if (!parserCanTakeText(data, sizeInBytes))
         return;
     const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr)
+    if (xml == nullptr || repeatsAnAttribute(*xml))
         return;
 
     auto state = juce::ValueTree::fromXml(*xml);

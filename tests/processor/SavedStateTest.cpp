@@ -145,6 +145,17 @@ TEST(SavedState, ParameterValuesBeyondTheParsersCountReadAsMeant)
     EXPECT_EQ(raw(processor), (std::array<float, 3>{0.0f, 0.0f, 100.0f}));
 }
 
+// The references XML defines still read as the characters they stand for.
+TEST(SavedState, WellFormedReferencesAreRead)
+{
+    TavrolaAudioProcessor processor;
+    StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
+                                       R"(<Tavrola note="&lt;a&amp;b&gt; &quot;&apos; &#x41;&#66;">)"
+                                       R"(<PARAM id="mix" value="20"/></Tavrola>)")));
+    EXPECT_EQ(raw(processor)[2], 20.0f);
+    EXPECT_EQ(processor.parameters.state.getProperty("note").toString(), juce::String("<a&b> \"' AB"));
+}
+
 TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
 {
     TavrolaAudioProcessor processor;
@@ -260,6 +271,24 @@ INSTANTIATE_TEST_SUITE_P(
         // would loop forever.
         BadInput{"processingInstructionInAnElement",
                  [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola><?x?>y</Tavrola>")); }},
+        // References that are not well formed: after an incomplete hexadecimal one JUCE's parser
+        // steps past the end of the text, and it parses what an entity stands for as markup.
+        BadInput{"incompleteHexReferenceEndingTheText",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>&#x")); }},
+        BadInput{"hexReferenceWithoutDigits",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola a="&#x"/>)")); }},
+        BadInput{"referenceToCharacterZero",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>&#0;</Tavrola>")); }},
+        BadInput{"undeclaredEntity",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>&x;</Tavrola>")); }},
+        BadInput{"bareAmpersand",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola>a & b</Tavrola>")); }},
+        // An attribute named twice: JUCE keeps both, and the parameter state would read the NaN
+        // while dropping it would bring the other into force.
+        BadInput{"attributeNamedTwice", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document(
+                         R"(<Tavrola><PARAM id="mix" value="nan" value="20"/></Tavrola>)"));
+                 }},
         BadInput{"onlyZeros", [](const auto& valid) {
                      juce::MemoryBlock blob(valid.getSize(), true);
                      return blob;

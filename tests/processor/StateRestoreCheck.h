@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 // Restores arbitrary bytes into a processor and checks the outcome: input that does not frame a
@@ -47,9 +48,53 @@ inline bool isUtf8(const std::string& text)
     return true;
 }
 
+// Whether each '&' begins "amp;", "lt;", "gt;", "quot;", "apos;", or a character reference
+// ("&#" decimal digits or "&#x" hexadecimal ones, at most 8, then ';') to a character XML allows.
+inline bool referencesAreWellFormed(const std::string& text)
+{
+    size_t at = 0;
+    while ((at = text.find('&', at)) != std::string::npos)
+    {
+        ++at;
+        bool named = false;
+        for (const char* entity : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+            named = named || text.compare(at, std::strlen(entity), entity) == 0;
+        if (named)
+            continue;
+        if (text.compare(at, 1, "#") != 0)
+            return false;
+        const bool hex = text.compare(at + 1, 1, "x") == 0;
+        const auto first = at + (hex ? 2 : 1);
+        const auto last = text.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", first);
+        if (last == std::string::npos || last == first || last - first > 8 || text[last] != ';')
+            return false;
+        const auto code = std::stoul(text.substr(first, last - first), nullptr, hex ? 16 : 10);
+        if (!(code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
+              (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff)))
+            return false;
+    }
+    return true;
+}
+
+// Whether any element names an attribute twice, which XML does not allow.
+inline bool repeatsAnAttribute(const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.add(element.getAttributeName(i));
+    names.removeDuplicates(false);
+    if (names.size() != element.getNumAttributes())
+        return true;
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute(*child))
+            return true;
+    return false;
+}
+
 // Text that JUCE's XML parser must not be given, and that no restore takes: text that is not
-// UTF-8 (the parser would read past its end), and text with a processing instruction anywhere but
-// at its start (the parser can loop forever on one inside an element).
+// UTF-8 (the parser would read past its end), text with a processing instruction anywhere but at
+// its start (the parser can loop forever on one inside an element), and text with a reference
+// that is not well formed (the parser can read past the end of what it stands for).
 inline bool parserCanTakeText(const std::string& text)
 {
     if (!isUtf8(text))
@@ -65,7 +110,8 @@ inline bool parserCanTakeText(const std::string& text)
             return false;
         afterDeclaration = end + 2;
     }
-    return text.find("<?", afterDeclaration) == std::string::npos;
+    return text.find("<?", afterDeclaration) == std::string::npos
+           && referencesAreWellFormed(text.substr(afterDeclaration));
 }
 
 // The document the bytes frame, decoded by hand, or null.
@@ -83,7 +129,10 @@ inline std::unique_ptr<juce::XmlElement> parseFramed(const juce::uint8* bytes, s
     const auto* text = reinterpret_cast<const char*>(bytes) + 8;
     if (!parserCanTakeText(std::string(text, std::find(text, text + available, '\0'))))
         return nullptr;
-    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(available)));
+    auto document = juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(available)));
+    if (document != nullptr && repeatsAnAttribute(*document))
+        return nullptr;
+    return document;
 }
 
 // The parameter state takes a parameter's value from the last child of the root, of any type,
