@@ -3,6 +3,9 @@
 #include "Lanes.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstddef>
 #include <cstring>
@@ -85,7 +88,11 @@ inline Lanes companderLevel(Lanes envelope) noexcept
 inline Lanes compressorGain(Lanes envelope) noexcept
 {
     const DoubleLanes level = doublesFromLanes(companderLevel(envelope));
+#if defined(__SSE2__)
+    const DoubleLanes root = _mm_sqrt_pd(level); // both lanes at once, each the IEEE square root
+#else
     const DoubleLanes root{std::sqrt(level[0]), std::sqrt(level[1])};
+#endif
     return limitCompanderGain(lanesFromDoubles(1.0 / root));
 }
 
