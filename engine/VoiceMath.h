@@ -3,13 +3,10 @@
 #include "Lanes.h"
 
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <cstdint>
-#include <cstddef>
-#include <cstring>
-#include <limits>
 
 // The pure functions of the chorus voice. Every operation is single precision and the constants
 // are written at their stored float values, except the oscillators' sines, which are double.
