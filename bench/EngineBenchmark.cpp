@@ -1,6 +1,7 @@
 // Seconds of audio rendered per second of CPU ("xRealTime") for the whole engine in each mode, and
 // for the oversampler alone (same configuration, up and down, no voice) as the floor the voice
-// sits on. "xFloorCost" is the engine's CPU time per block over the floor's.
+// sits on, next to JUCE's oversampler that it reproduces. "xFloorCost" is CPU time per block over
+// the floor's.
 #include "engine/ChorusEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,30 @@ void reportRealTime(benchmark::State& state, double sampleRate, double cpuSecond
         state.counters["xFloorCost"] = (cpuSeconds / blocks) / floorSecondsPerBlock()[rate];
 }
 
+// The floor: the engine's own oversampler, up and down, with nothing in between.
 void oversamplerAlone(benchmark::State& state)
+{
+    const double sampleRate = static_cast<double>(state.range(0));
+    juce::ScopedNoDenormals noDenormals;
+    HalfBandOversampler oversampler;
+    oversampler.initProcessing(blockSize);
+    const auto input = makeInput(sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+
+    const double start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf(input, true);
+        juce::dsp::AudioBlock<float> block(buffer);
+        benchmark::DoNotOptimize(oversampler.processSamplesUp(block).getChannelPointer(0));
+        oversampler.processSamplesDown(block);
+        benchmark::ClobberMemory();
+    }
+    reportRealTime(state, sampleRate, threadCpuSeconds() - start, true);
+}
+
+// JUCE's oversampler in the configuration the engine's reproduces, for comparison.
+void juceOversamplerAlone(benchmark::State& state)
 {
     const double sampleRate = static_cast<double>(state.range(0));
     juce::ScopedNoDenormals noDenormals;
@@ -73,7 +97,7 @@ void oversamplerAlone(benchmark::State& state)
         oversampler.processSamplesDown(block);
         benchmark::ClobberMemory();
     }
-    reportRealTime(state, sampleRate, threadCpuSeconds() - start, true);
+    reportRealTime(state, sampleRate, threadCpuSeconds() - start, false);
 }
 
 void wholeEngine(benchmark::State& state)
@@ -102,6 +126,7 @@ void wholeEngine(benchmark::State& state)
 
 // The floor first, so that the engine's runs can be related to it.
 BENCHMARK(oversamplerAlone)->Name("Oversampler/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(juceOversamplerAlone)->Name("JuceOversampler/rate")->Arg(44100)->Arg(48000);
 BENCHMARK(wholeEngine)
     ->Name("Engine/rate/mode")
     ->ArgsProduct({{44100, 48000}, {1, 2, 3, 4}});

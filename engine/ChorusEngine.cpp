@@ -25,8 +25,7 @@ void ChorusEngine::prepare(const juce::dsp::ProcessSpec& spec)
     const auto chunkCapacity = static_cast<juce::uint32>(maxChunkSize);
 
     // Two 2x stages; the new oversampler is built completely before it replaces the old one.
-    auto newOversampler = std::make_unique<juce::dsp::Oversampling<float>>(
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    auto newOversampler = std::make_unique<HalfBandOversampler>();
     oversampler = std::move(newOversampler);
     oversampler->initProcessing(static_cast<size_t>(chunkCapacity));
 

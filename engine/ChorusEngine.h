@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterStructures.h"
+#include "HalfBandOversampler.h"
 #include "LagrangeDelayLine.h"
 #include "SampleDelayLine.h"
 
@@ -45,7 +46,9 @@ struct ChorusEngine
     int modeNumber = 2;     // 1 to 4
     bool bypassed = false;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    // Results identical to juce::dsp::Oversampling<float>(2, 2, filterHalfBandFIREquiripple,
+    // true, true), at a fraction of its cost.
+    std::unique_ptr<HalfBandOversampler> oversampler;
     // Results identical to juce::dsp::DelayLine<float, Lagrange3rd>, at a fraction of its cost.
     LagrangeDelayLine wetDelay{65536};
     // Results identical to juce::dsp::DelayLine<float, None>.
