@@ -124,7 +124,9 @@ TAVROLA_INLINE void sinesOfPhases(const double* phases, float* sines, std::size_
         const WideFloats rounded = __builtin_convertvector(s, WideFloats);
         const WideFloats high = __builtin_convertvector(s * above, WideFloats);
         const WideFloats low = __builtin_convertvector(s * below, WideFloats);
-        inDoubt |= (high != low) | ((rounded < 1.0e-30f) & (rounded > -1.0e-30f));
+        // The bounds share a sign and are never NaN, so differing bits mean differing floats.
+        const WideInts boundsDiffer = reinterpret_cast<WideInts>(high) != reinterpret_cast<WideInts>(low);
+        inDoubt |= boundsDiffer | ((rounded < 1.0e-30f) & (rounded > -1.0e-30f));
         std::memcpy(sines + i, &rounded, sizeof rounded);
     }
     if (anyLane(outOfRange) || anyLane(inDoubt))
