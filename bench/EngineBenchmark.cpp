@@ -9,6 +9,8 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -55,13 +57,19 @@ void reportRealTime(benchmark::State& state, double sampleRate, double cpuSecond
         state.counters["xFloorCost"] = (cpuSeconds / blocks) / floorSecondsPerBlock()[rate];
 }
 
-// The floor: the engine's own oversampler, up and down, with nothing in between.
+// An oversampler alone, up and down, with nothing in between. The engine's own is the floor;
+// JUCE's, which it reproduces, is measured for comparison.
+template <typename Oversampler, bool isFloor>
 void oversamplerAlone(benchmark::State& state)
 {
     const double sampleRate = static_cast<double>(state.range(0));
     juce::ScopedNoDenormals noDenormals;
-    HalfBandOversampler oversampler;
-    oversampler.initProcessing(blockSize);
+    std::unique_ptr<Oversampler> oversampler;
+    if constexpr (std::is_same_v<Oversampler, HalfBandOversampler>)
+        oversampler = std::make_unique<HalfBandOversampler>();
+    else
+        oversampler = std::make_unique<Oversampler>(2, 2, Oversampler::filterHalfBandFIREquiripple, true, true);
+    oversampler->initProcessing(blockSize);
     const auto input = makeInput(sampleRate, blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
 
@@ -70,34 +78,11 @@ void oversamplerAlone(benchmark::State& state)
     {
         buffer.makeCopyOf(input, true);
         juce::dsp::AudioBlock<float> block(buffer);
-        benchmark::DoNotOptimize(oversampler.processSamplesUp(block).getChannelPointer(0));
-        oversampler.processSamplesDown(block);
+        benchmark::DoNotOptimize(oversampler->processSamplesUp(block).getChannelPointer(0));
+        oversampler->processSamplesDown(block);
         benchmark::ClobberMemory();
     }
-    reportRealTime(state, sampleRate, threadCpuSeconds() - start, true);
-}
-
-// JUCE's oversampler in the configuration the engine's reproduces, for comparison.
-void juceOversamplerAlone(benchmark::State& state)
-{
-    const double sampleRate = static_cast<double>(state.range(0));
-    juce::ScopedNoDenormals noDenormals;
-    juce::dsp::Oversampling<float> oversampler(
-        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
-    oversampler.initProcessing(blockSize);
-    const auto input = makeInput(sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-
-    const double start = threadCpuSeconds();
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf(input, true);
-        juce::dsp::AudioBlock<float> block(buffer);
-        benchmark::DoNotOptimize(oversampler.processSamplesUp(block).getChannelPointer(0));
-        oversampler.processSamplesDown(block);
-        benchmark::ClobberMemory();
-    }
-    reportRealTime(state, sampleRate, threadCpuSeconds() - start, false);
+    reportRealTime(state, sampleRate, threadCpuSeconds() - start, isFloor);
 }
 
 void wholeEngine(benchmark::State& state)
@@ -125,8 +110,11 @@ void wholeEngine(benchmark::State& state)
 } // namespace
 
 // The floor first, so that the engine's runs can be related to it.
-BENCHMARK(oversamplerAlone)->Name("Oversampler/rate")->Arg(44100)->Arg(48000);
-BENCHMARK(juceOversamplerAlone)->Name("JuceOversampler/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(oversamplerAlone<HalfBandOversampler, true>)->Name("Oversampler/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(oversamplerAlone<juce::dsp::Oversampling<float>, false>)
+    ->Name("JuceOversampler/rate")
+    ->Arg(44100)
+    ->Arg(48000);
 BENCHMARK(wholeEngine)
     ->Name("Engine/rate/mode")
     ->ArgsProduct({{44100, 48000}, {1, 2, 3, 4}});
