@@ -15,14 +15,13 @@ void ChorusEngine::process(juce::AudioBuffer<float>& buffer)
     {
         // The latency-compensated bypass: the input delayed by exactly the reported latency, at
         // unity gain. The wet chain is not touched, so it resumes from where it stood.
-        const auto delay = static_cast<float>(latencySamples);
         for (int ch = 0; ch < 2; ++ch)
         {
             float* samples = buffer.getWritePointer(ch);
             for (int i = 0; i < n; ++i)
             {
                 dryDelay.pushSample(ch, samples[i]);
-                samples[i] = dryDelay.popSample(ch, delay);
+                samples[i] = dryDelay.popSample(ch); // the latency, set by prepare
             }
         }
         return;

@@ -4,7 +4,6 @@
 #include "VoiceMath.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace
 {
@@ -78,10 +77,9 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
         float wetGains[stretch];
         Lanes delayInputs[stretch];
         // Per oscillator (main left, main right, slow left, slow right), a stretch of phases and
-        // then of their sines; the tail of a short stretch holds harmless phases.
+        // then of their sines.
         alignas(64) double phases[4 * stretch];
         alignas(64) float sines[4 * stretch];
-        std::fill(std::begin(phases), std::end(phases), 1.0);
 
         for (size_t start = 0; start < numOversampled; start += stretch)
         {
@@ -106,9 +104,14 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
                 slowPhases = advancePhases(slowPhases, inc * slowRatios);
             }
 
+            // The sines come in fours; a short stretch is padded with a harmless phase.
             const size_t evaluated = (count + 3) / 4 * 4;
             for (size_t oscillator = 0; oscillator < 4; ++oscillator)
-                sinesAsFloat(phases + oscillator * stretch, sines + oscillator * stretch, evaluated);
+            {
+                double* row = phases + oscillator * stretch;
+                std::fill(row + count, row + evaluated, 1.0);
+                sinesAsFloat(row, sines + oscillator * stretch, evaluated);
+            }
 
             for (size_t j = 0; j < count; ++j)
             {
@@ -154,7 +157,6 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
 
     // Both channels follow the same dry-gain ramp from the stored value; the value kept is the
     // one reached at the chunk's last sample.
-    const auto dryDelaySamples = static_cast<float>(latencySamples);
     const float dryGainGoal = dryGainTarget;
     const float hostCoef = smoothingCoefHost;
     float g = dryGainSmoothed;
@@ -167,7 +169,7 @@ void ChorusEngine::processChunk(juce::AudioBuffer<float>& chunk)
         {
             g = g + (dryGainGoal - g) * hostCoef;
             dryDelay.pushSample(ch, dry[j]);
-            const float d = dryDelay.popSample(ch, dryDelaySamples);
+            const float d = dryDelay.popSample(ch); // the latency, set by prepare
             out[j] = d * g + out[j];
         }
     }

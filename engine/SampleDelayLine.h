@@ -27,7 +27,13 @@ public:
     {
         if (delayInSamples >= 0)
             setDelay(delayInSamples);
+        return popSample(channel);
+    }
 
+    // At the delay last set: the dry path's never changes after preparation, so it is not
+    // clamped and split again for every sample.
+    float popSample(int channel) noexcept
+    {
         auto& pos = readPos[static_cast<size_t>(channel)];
         const int index = wrapped(pos, delayInt);
         pos = previous(pos);
