@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TavrolaAudioProcessor processor;
     StateSeeds::fillEverySlot(processor);
 
-    const auto problem = StateRestoreCheck::restoreAndCheck(processor, data, size);
+    const auto problem = StateRestoreCheck::restoreAndCheck(processor, data, size).problem;
     if (!problem.empty())
     {
         std::fprintf(stderr, "state restore check failed: %s\n", problem.c_str());

@@ -104,13 +104,51 @@ TEST(SavedState, AnotherPluginsDocumentReplacesTheWholeState)
     StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(
                                        R"(<Other a="b"><PARAM id="mix" value="20"/><x/></Other>)")));
 
-    // The parameter state gives a parameter without a "PARAM" child its default and appends the
-    // child.
-    EXPECT_EQ(raw(processor), (std::array<float, 3>{1.0f, 1.0f, 20.0f}));
+    // The parameters it does not name keep their values, and the next save holds all three.
+    EXPECT_EQ(raw(processor), (std::array<float, 3>{3.0f, 0.0f, 20.0f}));
     EXPECT_EQ(filledSlots(processor), (std::array<bool, 4>{}));
     EXPECT_EQ(StateBlobs::text(StateBlobs::save(processor)),
-              StateBlobs::document(R"(<Other a="b"><PARAM id="mix" value="20"/><x/>)"
-                                   R"(<PARAM id="mode" value="1.0"/><PARAM id="on" value="1.0"/></Other>)"));
+              StateBlobs::document(R"(<Other a="b"><PARAM id="mix" value="20.0"/><x/>)"
+                                   R"(<PARAM id="mode" value="3.0"/><PARAM id="on" value="0.0"/></Other>)"));
+}
+
+// A document that names only some parameters, restored into a new instance and one whose values
+// have moved: the others keep their values, and every save writes all three, so that restoring
+// the save gives the same state and the same text again.
+TEST(SavedState, ParametersADocumentDoesNotNameKeepTheirValues)
+{
+    struct Case
+    {
+        const char* document;
+        ProcessorTestSupport::Values start;
+        std::array<float, 3> expected;
+    };
+    const Case cases[] = {
+        {R"(<Tavrola><PARAM id="mix" value="20"/></Tavrola>)", {1, true, 50.0f}, {1.0f, 1.0f, 20.0f}},
+        {R"(<Tavrola><PARAM id="mix" value="20"/></Tavrola>)", {3, false, 70.0f}, {3.0f, 0.0f, 20.0f}},
+        {R"(<OtherPlugin><PARAM id="mix" value="12.25"/></OtherPlugin>)", {3, false, 70.0f}, {3.0f, 0.0f, 12.25f}},
+        {R"(<Tavrola><PARAM id="on" value="0"/><presets/></Tavrola>)", {2, true, 33.0f}, {2.0f, 0.0f, 33.0f}},
+        {R"(<Tavrola/>)", {0, false, 1.0f}, {0.0f, 0.0f, 1.0f}},
+        // A child naming the parameter without a value gives it its default.
+        {R"(<Tavrola><PARAM id="mode"/></Tavrola>)", {3, false, 70.0f}, {1.0f, 0.0f, 70.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        TavrolaAudioProcessor processor;
+        set(processor, c.start);
+        StateBlobs::restore(processor, StateBlobs::make(StateBlobs::document(c.document)));
+        EXPECT_EQ(raw(processor), c.expected) << c.document;
+
+        const auto saved = StateBlobs::save(processor);
+        const auto text = StateBlobs::text(saved);
+        for (const char* id : {R"(id="mode" value=")", R"(id="on" value=")", R"(id="mix" value=")"})
+            EXPECT_NE(text.find(id), std::string::npos) << id << " in " << text;
+
+        TavrolaAudioProcessor reopened;
+        StateBlobs::restore(reopened, saved);
+        EXPECT_EQ(raw(reopened), c.expected) << c.document;
+        EXPECT_EQ(StateBlobs::save(reopened), saved) << c.document;
+    }
 }
 
 TEST(SavedState, ParameterValueThatIsNotANumberLoadsTheDefault)

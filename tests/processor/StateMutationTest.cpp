@@ -133,9 +133,8 @@ TEST(StateMutation, EveryRestoreIsAllOrNothing)
     {
         const auto input = mutator.mutate(seeds[static_cast<size_t>(i) % seeds.size()]);
         const auto* bytes = reinterpret_cast<const juce::uint8*>(input.data());
-        if (StateRestoreCheck::parseFramed(bytes, input.size()) != nullptr)
-            ++restored;
-        const auto problem = StateRestoreCheck::restoreAndCheck(processor, bytes, input.size());
+        const auto [problem, changed] = StateRestoreCheck::restoreAndCheck(processor, bytes, input.size());
+        restored += changed ? 1 : 0;
         ASSERT_TRUE(problem.empty()) << "input " << i << ": " << problem << "\n"
                                      << juce::String::toHexString(input.data(), static_cast<int>(input.size()));
     }

@@ -5,16 +5,22 @@
 #include "tests/processor/StateBlobs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-// Restores arbitrary bytes into a processor and checks the outcome: input that does not frame a
-// well-formed document changes nothing; a document replaces the state, with its root, its
-// attributes and every child but those that hold a parameter's value taken over exactly; the
-// parameters take the document's values within their ranges and steps, or their defaults; and
-// nothing, not even a load of any slot afterwards, leaves a parameter outside its range.
-// Returns what went wrong, or nothing.
+// Restores arbitrary bytes into a processor and checks the outcome, with rules written apart from
+// the restore's own:
+// - bytes that do not frame UTF-8 text change nothing;
+// - a restore that changes the state makes it exactly the document's: its root, its attributes and
+//   every child but those naming a parameter taken over as they are; each parameter at the value of
+//   the last child naming it (snapped to its steps and range), its default where that child holds
+//   no number, or its old value where no child names it;
+// - what it restored, it saves in a form that restores to the same state and the same text;
+// - a plain document that JUCE reads safely (no comments, instructions, CDATA or DOCTYPE, well-
+//   formed references, no base-64 attributes, small and shallow) is not refused;
+// - nothing, not even a load of any slot afterwards, leaves a parameter outside its range.
 namespace StateRestoreCheck
 {
 // Whether text (without its terminating 0 byte) is UTF-8, by the byte ranges of RFC 3629.
@@ -48,8 +54,25 @@ inline bool isUtf8(const std::string& text)
     return true;
 }
 
+inline bool isXmlCharacter(unsigned long code)
+{
+    return code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff)
+           || (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+}
+
+// Whether every character of UTF-8 text is one XML allows.
+inline bool allXmlCharacters(const std::string& text)
+{
+    const auto string = juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+    for (auto p = string.getCharPointer(); !p.isEmpty();)
+        if (!isXmlCharacter(static_cast<unsigned long>(p.getAndAdvance())))
+            return false;
+    return true;
+}
+
 // Whether each '&' begins "amp;", "lt;", "gt;", "quot;", "apos;", or a character reference
-// ("&#" decimal digits or "&#x" hexadecimal ones, at most 8, then ';') to a character XML allows.
+// ("&#" and at most 12 decimal digits, or "&#x" and at most 8 hexadecimal ones, then ';') to a
+// character XML allows.
 inline bool referencesAreWellFormed(const std::string& text)
 {
     size_t at = 0;
@@ -66,14 +89,60 @@ inline bool referencesAreWellFormed(const std::string& text)
         const bool hex = text.compare(at + 1, 1, "x") == 0;
         const auto first = at + (hex ? 2 : 1);
         const auto last = text.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789", first);
-        if (last == std::string::npos || last == first || last - first > 8 || text[last] != ';')
+        if (last == std::string::npos || last == first || last - first > (hex ? 8u : 12u) || text[last] != ';')
             return false;
-        const auto code = std::stoul(text.substr(first, last - first), nullptr, hex ? 16 : 10);
-        if (!(code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
-              (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff)))
+        if (!isXmlCharacter(std::stoul(text.substr(first, last - first), nullptr, hex ? 16 : 10)))
             return false;
     }
     return true;
+}
+
+// At least as deep as JUCE's parser nests the elements of a text without comments, CDATA or
+// instructions other than the declaration: every '<' not starting an end tag opens an element
+// unless its tag, read to the first '>' outside quotes, ends with "/>".
+inline int nestingAtLeast(const std::string& text)
+{
+    int depth = 0, deepest = 0;
+    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1))
+    {
+        if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "</") == 0)
+        {
+            depth -= text[i + 1] == '/' ? 1 : 0;
+            i = text.find('>', i);
+            if (i == std::string::npos)
+                break;
+            continue;
+        }
+        char quote = 0;
+        size_t end = i + 1;
+        for (; end < text.size(); ++end)
+        {
+            const char c = text[end];
+            if (quote != 0)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (end >= text.size() || text[end - 1] != '/')
+            deepest = std::max(deepest, ++depth);
+        if (end >= text.size())
+            break;
+        i = end;
+    }
+    return deepest;
+}
+
+// A document that JUCE's parser reads without fault and that the restore must take: the form
+// our own saves have, and more.
+inline bool isPlain(const std::string& text)
+{
+    const auto declarationEnd = text.compare(0, 5, "<?xml") == 0 ? text.find("?>") : 0;
+    return text.size() <= 16384 && declarationEnd != std::string::npos && isUtf8(text)
+           && allXmlCharacters(text) && text.find("<!") == std::string::npos
+           && text.find("<?", declarationEnd) == std::string::npos && text.find("base64:") == std::string::npos
+           && referencesAreWellFormed(text) && nestingAtLeast(text) <= 64;
 }
 
 // Whether any element names an attribute twice, which XML does not allow.
@@ -91,48 +160,22 @@ inline bool repeatsAnAttribute(const juce::XmlElement& element)
     return false;
 }
 
-// Text that JUCE's XML parser must not be given, and that no restore takes: text that is not
-// UTF-8 (the parser would read past its end), text with a processing instruction anywhere but at
-// its start (the parser can loop forever on one inside an element), and text with a reference
-// that is not well formed (the parser can read past the end of what it stands for).
-inline bool parserCanTakeText(const std::string& text)
-{
-    if (!isUtf8(text))
-        return false;
-    const auto start = text.find_first_not_of(" \t\n\v\f\r");
-    if (start == std::string::npos)
-        return true;
-    size_t afterDeclaration = start;
-    if (text.compare(start, 2, "<?") == 0)
-    {
-        const auto end = text.find("?>", start + 2);
-        if (end == std::string::npos)
-            return false;
-        afterDeclaration = end + 2;
-    }
-    return text.find("<?", afterDeclaration) == std::string::npos
-           && referencesAreWellFormed(text.substr(afterDeclaration));
-}
-
-// The document the bytes frame, decoded by hand, or null.
-inline std::unique_ptr<juce::XmlElement> parseFramed(const juce::uint8* bytes, size_t size)
+// The text the bytes frame, decoded by hand up to its first 0 byte, or nothing when the framing
+// gives none.
+inline bool framedText(const juce::uint8* bytes, size_t size, std::string& text)
 {
     if (size <= 8 || std::string(reinterpret_cast<const char*>(bytes), 4) != "VC2!")
-        return nullptr;
+        return false;
     const auto length = static_cast<juce::int32>(static_cast<juce::uint32>(bytes[4]) |
                                                  static_cast<juce::uint32>(bytes[5]) << 8 |
                                                  static_cast<juce::uint32>(bytes[6]) << 16 |
                                                  static_cast<juce::uint32>(bytes[7]) << 24);
     if (length <= 0)
-        return nullptr;
+        return false;
     const auto available = std::min(size - 8, static_cast<size_t>(length));
-    const auto* text = reinterpret_cast<const char*>(bytes) + 8;
-    if (!parserCanTakeText(std::string(text, std::find(text, text + available, '\0'))))
-        return nullptr;
-    auto document = juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(available)));
-    if (document != nullptr && repeatsAnAttribute(*document))
-        return nullptr;
-    return document;
+    const auto* start = reinterpret_cast<const char*>(bytes) + 8;
+    text.assign(start, std::find(start, start + available, '\0'));
+    return true;
 }
 
 // The parameter state takes a parameter's value from the last child of the root, of any type,
@@ -151,35 +194,20 @@ inline bool namesAParameter(TavrolaAudioProcessor& processor, const juce::ValueT
     return processor.parameters.getParameter(child.getProperty("id").toString()) != nullptr;
 }
 
-inline std::string checkParametersInRange(TavrolaAudioProcessor& processor, const char* when)
+inline std::array<float, 3> rawValues(TavrolaAudioProcessor& processor)
 {
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const float raw = processor.parameters.getRawParameterValue(ranged->getParameterID())->load();
-        const auto& range = ranged->getNormalisableRange();
-        if (!std::isfinite(raw) || raw < range.start || raw > range.end)
-            return ranged->getParameterID().toStdString() + " out of range " + when;
-    }
-    return {};
+    std::array<float, 3> values{};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = processor.parameters.getRawParameterValue(i == 0 ? "mode" : i == 1 ? "on" : "mix")->load();
+    return values;
 }
 
-inline std::string restoreAndCheck(TavrolaAudioProcessor& processor, const juce::uint8* bytes, size_t size)
+// What differs between the processor's state and the one the document makes of the old values.
+inline std::string differenceFromDocument(TavrolaAudioProcessor& processor, const juce::XmlElement& document,
+                                          const std::array<float, 3>& rawBefore)
 {
-    const auto before = StateBlobs::save(processor);
-    const int activeBefore = processor.activePresetSlot;
-    const auto document = parseFramed(bytes, size);
-
-    processor.setStateInformation(bytes, static_cast<int>(size));
-
-    const auto after = StateBlobs::save(processor);
-    if (processor.activePresetSlot != activeBefore)
-        return "the active slot changed";
-    if (document == nullptr)
-        return after == before ? std::string() : "input without a document changed the state";
-
     const auto saved = processor.parameters.copyState();
-    const auto expected = juce::ValueTree::fromXml(*document);
+    const auto expected = juce::ValueTree::fromXml(document);
     if (saved.getType() != expected.getType())
         return "root type differs";
     juce::ValueTree savedRoot(saved.getType()), expectedRoot(expected.getType());
@@ -201,30 +229,101 @@ inline std::string restoreAndCheck(TavrolaAudioProcessor& processor, const juce:
         if (!savedOthers[i].isEquivalentTo(expectedOthers[i]))
             return "child " + std::to_string(i) + " differs";
 
+    const auto raw = rawValues(processor);
+    const char* const ids[] = {"mode", "on", "mix"};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto* parameter = processor.parameters.getParameter(ids[i]);
+        const auto param = lastChildNaming(expected, ids[i]);
+        float wanted = rawBefore[i];
+        if (param.isValid())
+        {
+            // The parameter's own conversions snap to its legal values: whole choices, 0.01 % steps.
+            wanted = parameter->convertFrom0to1(parameter->getDefaultValue());
+            const double value = StoredNumbers::readDouble(param.getProperty("value"));
+            if (param.hasProperty("value") && !std::isnan(value))
+                wanted = parameter->convertFrom0to1(parameter->convertTo0to1(static_cast<float>(value)));
+        }
+        if (std::memcmp(&raw[i], &wanted, sizeof(float)) != 0)
+            return std::string(ids[i]) + " is " + std::to_string(raw[i]) + ", not " + std::to_string(wanted);
+    }
+    return {};
+}
+
+inline std::string checkParametersInRange(TavrolaAudioProcessor& processor, const char* when)
+{
     for (auto* parameter : processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const auto id = ranged->getParameterID();
-        const auto param = lastChildNaming(expected, id);
-        // The parameter's own conversions snap to its legal values: whole choices, 0.01 % steps.
-        float wanted = ranged->convertFrom0to1(ranged->getDefaultValue());
-        const double value = StoredNumbers::readDouble(param.getProperty("value"));
-        if (param.hasProperty("value") && !std::isnan(value))
-            wanted = ranged->convertFrom0to1(ranged->convertTo0to1(static_cast<float>(value)));
-        const float raw = processor.parameters.getRawParameterValue(id)->load();
-        if (!(std::abs(raw - wanted) <= 1.0e-3f))
-            return id.toStdString() + " is " + std::to_string(raw) + ", not " + std::to_string(wanted);
+        const float raw = processor.parameters.getRawParameterValue(ranged->getParameterID())->load();
+        const auto& range = ranged->getNormalisableRange();
+        if (!std::isfinite(raw) || raw < range.start || raw > range.end)
+            return ranged->getParameterID().toStdString() + " out of range " + when;
     }
+    return {};
+}
+
+// Saves what was restored, restores that into a new processor and saves again.
+inline std::string checkRoundTrip(TavrolaAudioProcessor& processor, const juce::MemoryBlock& saved)
+{
+    TavrolaAudioProcessor fresh;
+    StateBlobs::restore(fresh, saved);
+    if (StateBlobs::save(fresh) != saved)
+        return "its save restores to another text";
+    const auto restored = rawValues(fresh), original = rawValues(processor);
+    if (std::memcmp(restored.data(), original.data(), sizeof(original)) != 0)
+        return "its save restores to other parameter values";
+    return {};
+}
+
+struct Outcome
+{
+    std::string problem; // empty when the outcome is right
+    bool restored = false;
+};
+
+inline Outcome restoreAndCheck(TavrolaAudioProcessor& processor, const juce::uint8* bytes, size_t size)
+{
+    const auto before = StateBlobs::save(processor);
+    const auto rawBefore = rawValues(processor);
+    const int activeBefore = processor.activePresetSlot;
+    std::string text;
+    const bool framed = framedText(bytes, size, text);
+
+    processor.setStateInformation(bytes, static_cast<int>(size));
+
+    const auto after = StateBlobs::save(processor);
+    if (processor.activePresetSlot != activeBefore)
+        return {"the active slot changed"};
+    const bool changed = after != before;
+    if (changed && !(framed && isUtf8(text)))
+        return {"input without a UTF-8 document changed the state"};
+
+    // JUCE's parser may be given the text now: the restore has parsed it, or the text is plain.
+    if (changed || (framed && isPlain(text)))
+    {
+        const auto document = juce::parseXML(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+        if (document == nullptr && changed)
+            return {"input without a document changed the state"};
+        if (document != nullptr && (changed || !repeatsAnAttribute(*document)))
+        {
+            if (auto difference = differenceFromDocument(processor, *document, rawBefore); !difference.empty())
+                return {changed ? difference : "a plain document was refused (" + difference + ")"};
+        }
+    }
+    if (changed)
+        if (auto problem = checkRoundTrip(processor, after); !problem.empty())
+            return {problem, true};
 
     if (auto problem = checkParametersInRange(processor, "after the restore"); !problem.empty())
-        return problem;
+        return {problem, changed};
     for (int slot = 0; slot < 4; ++slot)
     {
         processor.loadPresetSlot(slot);
         if (auto problem = checkParametersInRange(processor, "after a load"); !problem.empty())
-            return problem;
+            return {problem, changed};
     }
     processor.activePresetSlot = activeBefore;
-    return {};
+    return {{}, changed};
 }
 } // namespace StateRestoreCheck
