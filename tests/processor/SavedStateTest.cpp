@@ -1,6 +1,8 @@
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/processor/StateBlobs.h"
+#include "tests/processor/StateRestoreCheck.h"
+#include "tests/processor/StateSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,46 @@ TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
     EXPECT_EQ(processor.activePresetSlot, 3);
 }
 
+// Documents built to size, for the limits of what a restore takes.
+namespace
+{
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// The root holding the mix and elements nested below it, the deepest at the given depth (the
+// root's is 1).
+std::string nested(int depth)
+{
+    return StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20"/>)" + repeated("<a>", depth - 2) + "<a/>"
+                                + repeated("</a>", depth - 2) + "</Tavrola>");
+}
+
+// One element with count attributes of distinct names.
+std::string manyAttributes(int count)
+{
+    std::string text = "<Tavrola>";
+    text += "<many";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return StateBlobs::document(text + R"(/><PARAM id="mix" value="20"/></Tavrola>)");
+}
+
+// count children of distinct names.
+std::string manyNames(int count)
+{
+    std::string text = "<Tavrola>";
+    for (int i = 0; i < count; ++i)
+        text += "<n" + std::to_string(i) + "/>";
+    return StateBlobs::document(text + R"(<PARAM id="mix" value="20"/></Tavrola>)");
+}
+
+} // namespace
+
 // Input that must change nothing at all: not the parameters, not the slots, not the active slot.
 namespace
 {
@@ -327,6 +369,54 @@ INSTANTIATE_TEST_SUITE_P(
                      return StateBlobs::make(StateBlobs::document(
                          R"(<Tavrola><PARAM id="mix" value="nan" value="20"/></Tavrola>)"));
                  }},
+        // Nesting deep enough to overflow the stack of JUCE's recursive parser, and one level
+        // beyond the deepest taken.
+        BadInput{"nestingFarBeyondAState", [](const auto&) { return StateBlobs::make(nested(30000)); }},
+        BadInput{"nestingOneLevelTooDeep", [](const auto&) { return StateBlobs::make(nested(129)); }},
+        // Characters XML does not allow, raw in an attribute value or by reference: JUCE would
+        // keep the raw ones and save them as references that no restore takes.
+        BadInput{"rawControlCharacterInAnAttribute",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola a=\"x\x01y\"/>")); }},
+        BadInput{"rawEscapeInAnAttribute",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola a=\"\x1b[0m\"/>")); }},
+        BadInput{"rawNonCharacterInAnAttribute",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document("<Tavrola a=\"\xef\xbf\xbe\"/>")); }},
+        BadInput{"referenceToAControlCharacter",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola a="&#27;"/>)")); }},
+        BadInput{"referenceToANonCharacter",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola a="&#65534;"/>)")); }},
+        // Character references longer than JUCE's parser counts, which it misreads.
+        BadInput{"hexadecimalReferenceOfNineDigits",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola a="&#x000000041;"/>)")); }},
+        BadInput{"decimalReferenceOfThirteenDigits",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola a="&#0000000000065;"/>)")); }},
+        // Markup without its end, which the parser would search for to the end of the text again
+        // and again.
+        BadInput{"unterminatedComment", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document(R"(<Tavrola><!-- x<PARAM id="mix" value="20"/></Tavrola>)"));
+                 }},
+        BadInput{"unterminatedInstructionInATag",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola <?a="1" <?b="2"/>)")); }},
+        BadInput{"endTagsWithoutEndSearchedTooOften", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document(repeated("<a>", 127) + "</" + std::string(1 << 20, 'x')));
+                 }},
+        // Base-64 attributes: a byte count JUCE would allocate before decoding, and a name the
+        // decoded property shares with a plain one.
+        BadInput{"base64CountBeyondItsText", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document(R"(<Tavrola base64:a="2000000000.AAAA"/>)"));
+                 }},
+        BadInput{"base64NegativeCount",
+                 [](const auto&) { return StateBlobs::make(StateBlobs::document(R"(<Tavrola base64:a="-1.AAAA"/>)")); }},
+        BadInput{"base64NameAlsoPlain", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20" base64:value="3.AAAA"/></Tavrola>)"));
+                 }},
+        // Work that would grow with the square of the text: writing an element's attributes,
+        // entering names into JUCE's identifier pool, adding references to a long value.
+        BadInput{"attributePairsBeyondTheBound", [](const auto&) { return StateBlobs::make(manyAttributes(6000)); }},
+        BadInput{"distinctNamesBeyondTheBound", [](const auto&) { return StateBlobs::make(manyNames(16384)); }},
+        BadInput{"referenceWorkBeyondTheBound", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document("<Tavrola a=\"" + repeated("&amp;", 40000) + "\"/>"));
+                 }},
         BadInput{"onlyZeros", [](const auto& valid) {
                      juce::MemoryBlock blob(valid.getSize(), true);
                      return blob;
@@ -344,3 +434,65 @@ TEST(SavedState, NullOrNegativeSizedInputChangesNothing)
     processor.setStateInformation(bytes, std::numeric_limits<int>::min());
     EXPECT_EQ(StateBlobs::save(processor), before);
 }
+
+// Documents that JUCE's parser reads without fault are taken, whatever our own saves would
+// write, and each restores, saves and restores again to the same state and the same text.
+namespace
+{
+struct AcceptedInput
+{
+    const char* name;
+    std::function<std::string()> document;
+};
+
+void PrintTo(const AcceptedInput& input, std::ostream* os)
+{
+    *os << input.name;
+}
+
+class AcceptedStateInput : public ::testing::TestWithParam<AcceptedInput>
+{
+};
+
+std::string withMix(const std::string& inside)
+{
+    return StateBlobs::document("<Tavrola>" + inside + R"(<PARAM id="mix" value="20"/></Tavrola>)");
+}
+} // namespace
+
+TEST_P(AcceptedStateInput, RestoresAndRoundTrips)
+{
+    TavrolaAudioProcessor processor;
+    StateSeeds::fillEverySlot(processor);
+    const auto blob = StateBlobs::make(GetParam().document());
+    const auto outcome = StateRestoreCheck::restoreAndCheck(
+        processor, static_cast<const juce::uint8*>(blob.getData()), blob.getSize());
+    EXPECT_EQ(outcome.problem, "");
+    EXPECT_TRUE(outcome.restored);
+    EXPECT_EQ(raw(processor)[2], 20.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, AcceptedStateInput,
+    ::testing::Values(
+        AcceptedInput{"ampersandInAComment", [] { return withMix("<!-- R&D -->"); }},
+        AcceptedInput{"instructionStartInAComment", [] { return withMix("<!-- <? -->"); }},
+        AcceptedInput{"instructionBeforeAnElement", [] { return withMix("<?pi?>"); }},
+        AcceptedInput{"instructionBeforeTheEndTag", [] { return withMix("<a><?pi?></a>"); }},
+        AcceptedInput{"ampersandInCdata", [] { return withMix("<![CDATA[a & b <? c]]>"); }},
+        AcceptedInput{"doctype", [] {
+                          return std::string(R"(<?xml version="1.0"?><!DOCTYPE Tavrola [<!ENTITY e "x">]>)")
+                                 + R"(<Tavrola><PARAM id="mix" value="20"/></Tavrola>)";
+                      }},
+        AcceptedInput{"decimalReferenceWithLeadingZeros", [] { return withMix(R"(<a b="&#00000000051;"/>)"); }},
+        AcceptedInput{"referencesToAllowedControls", [] { return withMix(R"(<a b="&#9;&#10;&#13;&#x85;"/>)"); }},
+        AcceptedInput{"rawTabNewlineReturnInAValue", [] { return withMix("<a b=\"\t\n\r\"/>"); }},
+        AcceptedInput{"nonAsciiRawAndByReference",
+                      [] { return withMix("<a b=\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb8 &#233;&#x1F3B8;\"/>"); }},
+        AcceptedInput{"base64Value", [] { return withMix(R"(<a base64:b="4.ABCDEF" base64:c="no dot"/>)"); }},
+        AcceptedInput{"endTagWithoutItsEnd",
+                      [] { return StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20"/><a><b></Tavrola)"); }},
+        AcceptedInput{"nestingAsDeepAsTaken", [] { return nested(128); }},
+        AcceptedInput{"thousandsOfAttributes", [] { return manyAttributes(4000); }},
+        AcceptedInput{"thousandsOfNames", [] { return manyNames(16000); }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
