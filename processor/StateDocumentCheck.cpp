@@ -307,10 +307,10 @@ private:
     }
 
     // Every element and attribute name becomes an identifier in JUCE's global pool.
-    bool addName(size_t start, size_t end)
+    bool addNode(size_t nameStart, size_t nameEnd)
     {
-        names.insert(text.substr(start, end - start));
-        return names.size() <= maxDistinctNames || refuse();
+        names.insert(text.substr(nameStart, nameEnd - nameStart));
+        return (++nodes <= maxNodes && names.size() <= maxDistinctNames) || refuse();
     }
 
     // An attribute value between quotes, with pos on the opening one.
@@ -366,7 +366,7 @@ private:
             if (!ok || nameEnd == pos)
                 return refuse();
         }
-        if (!addName(pos, nameEnd))
+        if (!addNode(pos, nameEnd))
             return false;
         pos = nameEnd;
 
@@ -405,7 +405,7 @@ private:
                 return true; // the parser ends the element here and reads on as its parent's content
 
             attributePairs += attributes++;
-            if (attributePairs > maxAttributePairs || !addName(nameStart, nameStart + name.size()))
+            if (attributePairs > maxAttributePairs || !addNode(nameStart, nameStart + name.size()))
                 return refuse();
             if (!readQuotedValue(name.substr(0, 7) == "base64:"))
                 return false;
@@ -437,7 +437,7 @@ private:
                 }
                 if (startsWith(pos + 1, "![CDATA["))
                 {
-                    if (!skipPast(pos + 9, "]]>"))
+                    if (++nodes > maxNodes || !skipPast(pos + 9, "]]>"))
                         return false;
                     continue;
                 }
@@ -449,7 +449,7 @@ private:
             // Text. The parser goes back to where its skipping began and reads text from there, up
             // to the next markup; after a processing instruction that is the instruction itself,
             // so it would stop there again, without moving on, for ever.
-            if (skipped.passedInstruction)
+            if (skipped.passedInstruction || ++nodes > maxNodes)
                 return refuse();
             pos = before;
             for (;;)
@@ -482,7 +482,7 @@ private:
     size_t pos = 0;
     bool ok = true;
     std::unordered_set<std::string_view> names;
-    size_t attributePairs = 0, referenceWork = 0, endTagSearch = 0;
+    size_t nodes = 0, attributePairs = 0, referenceWork = 0, endTagSearch = 0;
 };
 } // namespace
 
@@ -494,20 +494,20 @@ bool parserCanTake(std::string_view text)
 
 bool repeatsAProperty(const juce::ValueTree& tree)
 {
-    std::vector<juce::ValueTree> pending{tree};
-    std::unordered_set<const void*> names;
-    while (!pending.empty())
+    // Identifiers are pooled: one name, one address. The depth is bounded, so recursion is safe.
+    const int count = tree.getNumProperties();
+    if (count > 1)
     {
-        const auto node = std::move(pending.back());
-        pending.pop_back();
-        names.clear();
-        // Identifiers are pooled: one name, one address.
-        for (int i = 0; i < node.getNumProperties(); ++i)
-            if (!names.insert(node.getPropertyName(i).getCharPointer().getAddress()).second)
-                return true;
-        for (const auto& child : node)
-            pending.push_back(child);
+        std::vector<const void*> names(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            names[static_cast<size_t>(i)] = tree.getPropertyName(i).getCharPointer().getAddress();
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) != names.end())
+            return true;
     }
+    for (const auto& child : tree)
+        if (repeatsAProperty(child))
+            return true;
     return false;
 }
 } // namespace StateDocumentCheck

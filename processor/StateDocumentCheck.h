@@ -17,6 +17,11 @@ namespace StateDocumentCheck
 // levels deep.
 inline constexpr int maxDepth = 128;
 
+// Elements, attributes and pieces of text in one document: each costs JUCE's parser, its trees and
+// its writer about a microsecond, and a few megabytes of small elements would hold the host's
+// thread for a second. A state of ours holds a few dozen.
+inline constexpr size_t maxNodes = size_t{1} << 17;
+
 // Distinct element and attribute names in one document: each new one enters JUCE's global pool of
 // identifiers, whose insertions cost as much as the pool is long.
 inline constexpr size_t maxDistinctNames = 16384;

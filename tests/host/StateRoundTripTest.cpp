@@ -111,3 +111,44 @@ TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
     EXPECT_EQ(pluginBlob(componentState(again)), savedBlob);
     EXPECT_EQ(componentState(again), componentState(saved));
 }
+
+// A project can hand the module any state. Through the host, a document nested deep enough to
+// overflow the stack of JUCE's recursive parser, and one whose element has thousands of attributes
+// (which once took minutes to check), each restored into an instance with moved parameters: the
+// host survives and gets its answer within a bound generous enough for a sanitizer build yet far
+// below what work growing with the square of the input would take.
+TEST(StateRoundTrip, HostileDocumentsNeitherCrashNorStallTheHost)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        bool taken;
+    };
+    std::string deep = "<Tavrola>", wide = "<Tavrola><many";
+    for (int i = 0; i < 30000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 4000; ++i)
+        wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    wide += R"(/><PARAM id="mix" value="20"/></Tavrola>)";
+    const Case cases[] = {{"deep", StateBlobs::document(deep), false}, {"wide", StateBlobs::document(wide), true}};
+
+    TestHost host;
+    auto instance = loadPrepared(host);
+    ASSERT_NE(instance, nullptr);
+    TestHost::setPlainValue(*instance, "Mix", 37.5f);
+    for (const auto& c : cases)
+    {
+        const auto before = StateBlobs::save(*instance);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        StateBlobs::restore(*instance, withComponentState(before, StateBlobs::make(c.document)));
+        const auto restored = StateBlobs::save(*instance);
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << c.name;
+
+        EXPECT_EQ(restored == before, !c.taken) << c.name;
+        EXPECT_EQ(TestHost::findParameter(*instance, "Mix")->getCurrentValueAsText(), c.taken ? "20.00" : "37.50")
+            << c.name;
+        const auto text = StateBlobs::text(pluginBlob(componentState(restored)));
+        EXPECT_EQ(text.find("a3999=\"3999\"") != std::string::npos, c.taken) << c.name;
+    }
+}

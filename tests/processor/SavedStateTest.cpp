@@ -413,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Work that would grow with the square of the text: writing an element's attributes,
         // entering names into JUCE's identifier pool, adding references to a long value.
         BadInput{"attributePairsBeyondTheBound", [](const auto&) { return StateBlobs::make(manyAttributes(6000)); }},
+        BadInput{"elementsBeyondTheBound", [](const auto&) {
+                     return StateBlobs::make(StateBlobs::document("<Tavrola>" + repeated("<e/>", 1 << 17) + "</Tavrola>"));
+                 }},
         BadInput{"distinctNamesBeyondTheBound", [](const auto&) { return StateBlobs::make(manyNames(16384)); }},
         BadInput{"referenceWorkBeyondTheBound", [](const auto&) {
                      return StateBlobs::make(StateBlobs::document("<Tavrola a=\"" + repeated("&amp;", 40000) + "\"/>"));
@@ -494,5 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [] { return StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20"/><a><b></Tavrola)"); }},
         AcceptedInput{"nestingAsDeepAsTaken", [] { return nested(128); }},
         AcceptedInput{"thousandsOfAttributes", [] { return manyAttributes(4000); }},
-        AcceptedInput{"thousandsOfNames", [] { return manyNames(16000); }}),
+        AcceptedInput{"thousandsOfNames", [] { return manyNames(16000); }},
+        AcceptedInput{"aHundredThousandElements",
+                      [] { return withMix(repeated("<e/>", 100000)); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
