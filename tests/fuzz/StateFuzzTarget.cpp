@@ -30,7 +30,9 @@ void writeSeeds(const char* path)
         std::fprintf(stderr, "cannot empty %s\n", folder.getFullPathName().toRawUTF8());
         std::exit(1);
     }
-    const auto seeds = StateSeeds::all();
+    auto seeds = StateSeeds::all();
+    for (auto& seed : StateSeeds::large())
+        seeds.push_back(std::move(seed));
     for (size_t i = 0; i < seeds.size(); ++i)
     {
         const auto file = folder.getChildFile("seed-" + juce::String(static_cast<int>(i)));

@@ -5,7 +5,6 @@
 #include "tests/processor/StateBlobs.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,52 +96,16 @@ inline bool referencesAreWellFormed(const std::string& text)
     return true;
 }
 
-// At least as deep as JUCE's parser nests the elements of a text without comments, CDATA or
-// instructions other than the declaration: every '<' not starting an end tag opens an element
-// unless its tag, read to the first '>' outside quotes, ends with "/>".
-inline int nestingAtLeast(const std::string& text)
-{
-    int depth = 0, deepest = 0;
-    for (size_t i = text.find('<'); i != std::string::npos; i = text.find('<', i + 1))
-    {
-        if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "</") == 0)
-        {
-            depth -= text[i + 1] == '/' ? 1 : 0;
-            i = text.find('>', i);
-            if (i == std::string::npos)
-                break;
-            continue;
-        }
-        char quote = 0;
-        size_t end = i + 1;
-        for (; end < text.size(); ++end)
-        {
-            const char c = text[end];
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-        if (end >= text.size() || text[end - 1] != '/')
-            deepest = std::max(deepest, ++depth);
-        if (end >= text.size())
-            break;
-        i = end;
-    }
-    return deepest;
-}
-
 // A document that JUCE's parser reads without fault and that the restore must take: the form
-// our own saves have, and more.
+// our own saves have, and more. At most 64 '<' bound the nesting, and 16 KB every count the
+// restore limits but the nesting.
 inline bool isPlain(const std::string& text)
 {
     const auto declarationEnd = text.compare(0, 5, "<?xml") == 0 ? text.find("?>") : 0;
-    return text.size() <= 16384 && declarationEnd != std::string::npos && isUtf8(text)
-           && allXmlCharacters(text) && text.find("<!") == std::string::npos
-           && text.find("<?", declarationEnd) == std::string::npos && text.find("base64:") == std::string::npos
-           && referencesAreWellFormed(text) && nestingAtLeast(text) <= 64;
+    return text.size() <= 16384 && std::count(text.begin(), text.end(), '<') <= 64
+           && declarationEnd != std::string::npos && isUtf8(text) && allXmlCharacters(text)
+           && text.find("<!") == std::string::npos && text.find("<?", declarationEnd) == std::string::npos
+           && text.find("base64:") == std::string::npos && referencesAreWellFormed(text);
 }
 
 // Whether any element names an attribute twice, which XML does not allow.

@@ -44,4 +44,37 @@ inline std::vector<std::string> all()
         R"(<slot filled="1"/></presets><PARAM id="mix" value="12.5"/></Tavrola>)"))));
     return seeds;
 }
+
+// Larger documents that reach the limits of what a restore takes: deep nesting (one just within
+// the limit, one far beyond it), an element with thousands of attributes, long values of
+// references, and the markup a parser has to skip.
+inline std::vector<std::string> large()
+{
+    const auto bytes = [](const std::string& document)
+    {
+        const auto blob = StateBlobs::make(StateBlobs::document(document));
+        return std::string(static_cast<const char*>(blob.getData()), blob.getSize());
+    };
+    const auto repeated = [](const std::string& piece, int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += piece;
+        return text;
+    };
+    const std::string mix = R"(<PARAM id="mix" value="20"/>)";
+
+    std::vector<std::string> seeds;
+    seeds.push_back(bytes("<Tavrola>" + mix + repeated("<a>", 126) + "<a/>" + repeated("</a>", 126) + "</Tavrola>"));
+    seeds.push_back(bytes("<Tavrola>" + mix + repeated("<a>", 30000) + repeated("</a>", 30000) + "</Tavrola>"));
+    std::string wide = "<Tavrola>" + mix + "<many";
+    for (int i = 0; i < 4000; ++i)
+        wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    seeds.push_back(bytes(wide + "/></Tavrola>"));
+    seeds.push_back(bytes("<Tavrola>" + mix + "<t a=\"" + repeated("&amp;&#233;&#x1F3B8;x", 4000) + "\"/>"
+                          + repeated("<e/>", 20000) + "</Tavrola>"));
+    seeds.push_back(bytes("<Tavrola><!-- R&D <? --><?pi?>" + mix + "<![CDATA[a & b]]><d base64:b=\"4.ABCDEF\"/>"
+                          + "<c>&#00000000051;&lt;</c></Tavrola>"));
+    return seeds;
+}
 } // namespace StateSeeds
