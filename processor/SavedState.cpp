@@ -22,16 +22,6 @@ std::string_view framedText(const void* data, int sizeInBytes)
     return {static_cast<const char*>(data) + 8, static_cast<size_t>(std::min(sizeInBytes - 8, length))};
 }
 
-// The stored value as JUCE's conversion reads it, with an exponent too long for JUCE's parser to
-// count shortened to one that reads the same.
-juce::var countableValue(const juce::var& value)
-{
-    if (value.isString())
-        if (const auto countable = StoredNumbers::withCountableExponent(value.toString()); countable != value.toString())
-            return countable;
-    return value;
-}
-
 // Settles the parameters' values in the tree about to replace the state. The parameter state
 // takes the "value" of every child of the root, of any type, whose "id" names a parameter, in
 // order, and leaves each parameter attached to the last such child; without a "value" there it
@@ -61,11 +51,16 @@ void settleParameterValues(juce::ValueTree& state, TavrolaAudioProcessor& proces
             if (child.getProperty(idId).toString() != id)
                 continue;
             attached = child;
-            const auto value = countableValue(child.getProperty(valueId));
+            // An exponent too long for JUCE's parser to count is shortened to one that reads the
+            // same. (Values are compared as text only: JUCE compares two empty binary values with
+            // a null pointer.)
+            const auto value = child.getProperty(valueId);
             if (std::isnan(StoredNumbers::readDouble(value)))
                 child.removeProperty(valueId, nullptr);
-            else if (value != child.getProperty(valueId))
-                child.setProperty(valueId, value, nullptr);
+            else if (value.isString())
+                if (const auto countable = StoredNumbers::withCountableExponent(value.toString());
+                    countable != value.toString())
+                    child.setProperty(valueId, countable, nullptr);
         }
 
         float settled = processor.parameters.getRawParameterValue(id)->load();

@@ -317,6 +317,8 @@ private:
     bool readQuotedValue(bool base64)
     {
         const auto quote = byteAt(pos++);
+        if (pos >= text.size())
+            return true; // the parser steps back onto the opening quote and reads it as the closing one
         const auto start = pos;
         size_t references = 0;
         Base64Count count;

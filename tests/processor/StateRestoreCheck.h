@@ -169,14 +169,17 @@ inline std::array<float, 3> rawValues(TavrolaAudioProcessor& processor)
 inline std::string differenceFromDocument(TavrolaAudioProcessor& processor, const juce::XmlElement& document,
                                           const std::array<float, 3>& rawBefore)
 {
+    // Trees are compared as the XML they write: JUCE compares two empty binary values with a null
+    // pointer.
+    const auto xmlOf = [](const juce::ValueTree& tree) { return tree.toXmlString(); };
     const auto saved = processor.parameters.copyState();
     const auto expected = juce::ValueTree::fromXml(document);
     if (saved.getType() != expected.getType())
         return "root type differs";
-    juce::ValueTree savedRoot(saved.getType()), expectedRoot(expected.getType());
-    savedRoot.copyPropertiesFrom(saved, nullptr);
-    expectedRoot.copyPropertiesFrom(expected, nullptr);
-    if (!savedRoot.isEquivalentTo(expectedRoot))
+    auto savedRoot = saved.createCopy(), expectedRoot = expected.createCopy();
+    savedRoot.removeAllChildren(nullptr);
+    expectedRoot.removeAllChildren(nullptr);
+    if (xmlOf(savedRoot) != xmlOf(expectedRoot))
         return "root properties differ";
 
     juce::Array<juce::ValueTree> savedOthers, expectedOthers;
@@ -189,7 +192,7 @@ inline std::string differenceFromDocument(TavrolaAudioProcessor& processor, cons
     if (savedOthers.size() != expectedOthers.size())
         return "number of children differs";
     for (int i = 0; i < savedOthers.size(); ++i)
-        if (!savedOthers[i].isEquivalentTo(expectedOthers[i]))
+        if (xmlOf(savedOthers[i]) != xmlOf(expectedOthers[i]))
             return "child " + std::to_string(i) + " differs";
 
     const auto raw = rawValues(processor);
