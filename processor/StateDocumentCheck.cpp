@@ -137,7 +137,7 @@ private:
 class DocumentWalk
 {
 public:
-    explicit DocumentWalk(std::string_view textToWalk) : text(textToWalk) {}
+    explicit DocumentWalk(std::string_view textToWalk) : text(textToWalk), lastGreaterThan(text.rfind('>')) {}
 
     bool run()
     {
@@ -430,9 +430,8 @@ private:
                 {
                     // Without a '>' the tag ends every open element where it stands, and the
                     // parser searches the rest of the text for the '>' once for each of them.
-                    const auto close = text.find('>', pos);
-                    if (close != std::string_view::npos)
-                        pos = close + 1;
+                    if (lastGreaterThan != std::string_view::npos && lastGreaterThan > pos)
+                        pos = text.find('>', pos) + 1;
                     else if ((endTagSearch += text.size() - pos) > maxEndTagSearch)
                         return refuse();
                     return true;
@@ -481,6 +480,7 @@ private:
     }
 
     std::string_view text;
+    size_t lastGreaterThan; // so that an end tag without one is known as such without a search
     size_t pos = 0;
     bool ok = true;
     std::unordered_set<std::string_view> names;
