@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 // The pure functions of the chorus voice. Every operation is single precision and the constants
-// are written at their stored float values, except the oscillators' sines, which are double.
+// are written at their stored float values, except the oscillators' sines, which are double, and
+// the compressor's power, which passes through double on its way to powf's float.
 
 // Hides a value from the optimiser, so that a library call on it is made at run time. GCC folds
 // calls such as tanhf on constants with its own correctly rounded arithmetic, which may differ in
@@ -55,12 +58,45 @@ inline float companderGain(float envelope, float exponent) noexcept
     return limitCompanderGain(std::pow(companderLevel(envelope), exponent));
 }
 
-// companderGain(envelope, -0.5f) with the power taken as a double reciprocal square root,
-// rounded once to float: never more than one float ulp from powf, and closer to the exact value.
+// The compressor's power, std::pow(level, -0.5f), bit for bit for every level >= 0 and every NaN,
+// mostly without calling powf. The double reciprocal square root lies within about a double ulp
+// (2^-29 float ulp) of the exact value, so rounded to float it is the correctly rounded power.
+// The library's powf is not correctly rounded: it gives the other float on 0.06 % of levels, but
+// only where the exact value lies within 0.0016 float ulp of a halfway point between two floats.
+// Where the double lies within 1/256 ulp of one (2.5 times that distance, 0.8 % of levels), powf
+// decides. The test comparing both forms with powf on every level holds this to the library in use.
+namespace compressor_power
+{
+// A double's low word holds the 29 bits of its mantissa below float precision; a halfway point
+// between two floats has only the top one of them set. The margin is a power of two, 1/256 float
+// ulp, so that adding it brings exactly the values within it of halfway to one pattern of the
+// bits above it, and one mask and one equality tell them.
+constexpr std::uint32_t belowFloatBits = (1u << 29) - 1;
+constexpr std::uint32_t halfway = 1u << 28;
+constexpr std::uint32_t doubt = 1u << 21; // 1/256 float ulp, in the 2^-29 ulp of the low bits
+constexpr std::uint32_t doubtBits = belowFloatBits & ~(2 * doubt - 1);
+
+// Whether a double is too close to a halfway point for its rounding to settle powf's.
+inline bool roundingInDoubt(double value) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return ((static_cast<std::uint32_t>(bits) + doubt) & doubtBits) == halfway;
+}
+} // namespace compressor_power
+
+inline float compressorPower(float level) noexcept
+{
+    const double power = 1.0 / std::sqrt(static_cast<double>(level));
+    if (compressor_power::roundingInDoubt(power))
+        return std::pow(opaqueToOptimiser(level), -0.5f);
+    return static_cast<float>(power);
+}
+
+// companderGain(envelope, -0.5f), bit for bit.
 inline float compressorGain(float envelope) noexcept
 {
-    const double level = companderLevel(envelope);
-    return limitCompanderGain(static_cast<float>(1.0 / std::sqrt(level)));
+    return limitCompanderGain(compressorPower(companderLevel(envelope)));
 }
 
 // companderGain(envelope, 1.0f): raising to the power 1 returns its argument exactly.
@@ -82,15 +118,49 @@ inline Lanes companderLevel(Lanes envelope) noexcept
     return (envelope + 9.99999975e-05f) / 0.150000006f;
 }
 
+// The lanes of compressorPower(Lanes) when either is in doubt, each settled as the scalar form
+// settles it; out of line, so that the voice's loop keeps its registers for the common case.
+[[gnu::cold, gnu::noinline]] inline Lanes settleDoubtfulPowers(Lanes level, DoubleLanes power) noexcept
+{
+    float settled[2];
+    for (int lane = 0; lane < 2; ++lane)
+        settled[lane] = compressor_power::roundingInDoubt(power[lane])
+                            ? std::pow(opaqueToOptimiser(level[lane]), -0.5f)
+                            : static_cast<float>(power[lane]);
+    return stereoLanes(settled[0], settled[1]);
+}
+
+inline Lanes compressorPower(Lanes level) noexcept
+{
+    const DoubleLanes wide = doublesFromLanes(level);
+#if defined(__SSE2__)
+    const DoubleLanes root = _mm_sqrt_pd(wide); // both lanes at once, each the IEEE square root
+#else
+    const DoubleLanes root{std::sqrt(wide[0]), std::sqrt(wide[1])};
+#endif
+    const DoubleLanes power = 1.0 / root;
+
+    // The low words of the two doubles sit in words 0 and 2 (little-endian), where
+    // roundingInDoubt looks; the high words are masked to nothing, which is never in doubt. Both
+    // lanes are tested at once, and the library is called only when either is in doubt.
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the low word of a double comes first");
+    using compressor_power::doubt, compressor_power::doubtBits, compressor_power::halfway;
+    const Words lowWords = (reinterpret_cast<Words>(power) + doubt) & Words{doubtBits, 0, doubtBits, 0};
+    const LaneMask inDoubt = lowWords == halfway;
+#if defined(__SSE2__)
+    const bool eitherInDoubt = _mm_movemask_ps(reinterpret_cast<__m128>(inDoubt)) != 0;
+#else
+    const bool eitherInDoubt = (inDoubt[0] | inDoubt[2]) != 0;
+#endif
+    if (__builtin_expect(eitherInDoubt, 0))
+        return settleDoubtfulPowers(level, power);
+    return lanesFromDoubles(power);
+}
+
 inline Lanes compressorGain(Lanes envelope) noexcept
 {
-    const DoubleLanes level = doublesFromLanes(companderLevel(envelope));
-#if defined(__SSE2__)
-    const DoubleLanes root = _mm_sqrt_pd(level); // both lanes at once, each the IEEE square root
-#else
-    const DoubleLanes root{std::sqrt(level[0]), std::sqrt(level[1])};
-#endif
-    return limitCompanderGain(lanesFromDoubles(1.0 / root));
+    return limitCompanderGain(compressorPower(companderLevel(envelope)));
 }
 
 inline Lanes expanderGain(Lanes envelope) noexcept

@@ -64,25 +64,6 @@ INSTANTIATE_TEST_SUITE_P(RatesAndBlocks, ChorusVoiceEquivalence,
                          ::testing::Values(EquivalenceCase{44100.0, 512, 512}, EquivalenceCase{48000.0, 512, 1100},
                                            EquivalenceCase{48000.0, 64, 100}, EquivalenceCase{96000.0, 256, 37}));
 
-// With powf in the compressor the two differ only by its last-bit rounding, which the voice does
-// not amplify.
-TEST(ChorusVoice, StaysCloseToTheVoiceWithPowf)
-{
-    ChorusEngine engine, referenceState;
-    prepareEngine(engine, 48000.0, 512);
-    prepareEngine(referenceState, 48000.0, 512);
-    ReferenceVoice reference(referenceState);
-    reference.compressorGain = [](float envelope) { return companderGain(envelope, -0.5f); };
-
-    auto fast = makeTestSignal(48000.0, 24000);
-    auto plain = fast;
-    processInBlocks(engine, fast, 512);
-    processInBlocks(reference, plain, 512);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < fast.getNumSamples(); ++i)
-            ASSERT_NEAR(fast.getSample(ch, i), plain.getSample(ch, i), 1.0e-5f) << i;
-}
-
 TEST(ChorusVoice, ZerosAfterResetGiveExactZeros)
 {
     ChorusEngine engine;

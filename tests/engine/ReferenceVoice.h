@@ -4,11 +4,10 @@
 #include "engine/VoiceMath.h"
 
 #include <cmath>
-#include <functional>
 
-// The chorus voice written the plain way: JUCE's Lagrange delay line, the library's sin and tanhf,
-// every field read and written in place. It runs on an engine's state with a wet delay line of
-// its own, so that the engine's optimised processChunk can be held against it sample for sample.
+// The chorus voice written the plain way: JUCE's Lagrange delay line, the library's sin, tanhf and
+// powf, every field read and written in place. It runs on an engine's state with a wet delay line
+// of its own, so that the engine's optimised processChunk can be held against it sample for sample.
 struct ReferenceVoice
 {
     using WetLine = juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd>;
@@ -18,9 +17,6 @@ struct ReferenceVoice
         wetDelay.prepare({engine.oversampledRate, static_cast<juce::uint32>(engine.maxChunkSize * 4), 2});
         wetDelay.setMaximumDelayInSamples(static_cast<int>(engine.oversampledRate * 0.02));
     }
-
-    // The compressor's power: the voice's reciprocal square root by default, or powf itself.
-    std::function<float(float)> compressorGain = [](float envelope) { return ::compressorGain(envelope); };
 
     void process(juce::AudioBuffer<float>& buffer)
     {
@@ -62,7 +58,7 @@ struct ReferenceVoice
             {
                 float* samples = up.getChannelPointer(ch);
                 const float x = samples[i];
-                const float g = compressorGain(e.compressorEnvelopes[ch].process(x));
+                const float g = companderGain(e.compressorEnvelopes[ch].process(x), -0.5f);
                 const float s = (std::tanh((x + 0.0599999987f) * 0.449999988f) - saturatorRestingValue) / 0.449999988f * g;
                 const float pre = e.preLowpass[ch].process(s);
                 wetDelay.pushSample(static_cast<int>(ch), pre);

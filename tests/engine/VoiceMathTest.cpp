@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -26,6 +28,35 @@ float floatFromBits(std::uint32_t u)
     float f;
     std::memcpy(&f, &u, sizeof f);
     return f;
+}
+
+// Runs check on every float bit pattern in [first, end), spread over the processor's cores, and
+// gives the lowest pattern on which it failed, if any.
+template <typename Check>
+std::optional<std::uint32_t> firstFailure(std::uint64_t first, std::uint64_t end, const Check& check)
+{
+    const std::uint64_t threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::optional<std::uint32_t>> failures(threads);
+    std::vector<std::thread> workers;
+    for (std::uint64_t t = 0; t < threads; ++t)
+        workers.emplace_back(
+            [&, t]
+            {
+                const std::uint64_t from = first + (end - first) * t / threads;
+                const std::uint64_t to = first + (end - first) * (t + 1) / threads;
+                for (std::uint64_t bits = from; bits < to; ++bits)
+                    if (!check(static_cast<std::uint32_t>(bits)))
+                    {
+                        failures[t] = static_cast<std::uint32_t>(bits);
+                        return;
+                    }
+            });
+    for (auto& worker : workers)
+        worker.join();
+    for (const auto& failure : failures)
+        if (failure)
+            return failure;
+    return std::nullopt;
 }
 } // namespace
 
@@ -64,36 +95,75 @@ TEST(CompanderGain, LimitsAndUnityPoint)
     EXPECT_NEAR(companderGain(0.6f - 1.0e-4f, -0.5f), 0.5f, 1.0e-6f);
 }
 
-// Every float level (envelope + floor) / 0.15 whose gain is not limited, and a margin either
-// side; beyond it both forms are limited alike, as the gains are monotonic.
-TEST(CompanderGain, FastFormsStayWithinOneUlpOfPowf)
+// The compressor's power against powf on every level it can be given: every float from +0 to
+// +infinity and every NaN, scalar and in each lane of the two-lane form, beside a neighbour that
+// is sometimes in doubt itself. The fast forms hold only because this library's powf strays from
+// correct rounding nowhere near the margin they leave it, which nothing but a comparison on every
+// level can show; a library that strays further fails here. On the same levels, powf raising to
+// the power 1 returns its argument, the expander's shortcut.
+TEST(CompanderGain, CompressorPowerIsPowfOnEveryLevel)
 {
-    std::uint64_t differing = 0;
-    for (std::uint32_t u = bitsOf(1.0f / 64.0f); u <= bitsOf(64.0f); ++u)
+    const auto compressorPowerIsPowf = [](std::uint32_t bits)
     {
-        const float level = floatFromBits(u);
-        const float reference = limitCompanderGain(std::pow(level, -0.5f));
-        const float fast = limitCompanderGain(static_cast<float>(1.0 / std::sqrt(static_cast<double>(level))));
-        if (bitsOf(fast) != bitsOf(reference))
-        {
-            ++differing;
-            const auto a = bitsOf(fast), b = bitsOf(reference);
-            ASSERT_EQ(a > b ? a - b : b - a, 1u) << level;
-        }
-        ASSERT_EQ(limitCompanderGain(std::pow(level, 1.0f)), limitCompanderGain(level)) << level;
-    }
-    // powf is not correctly rounded; the double reciprocal square root is closer to exact.
-    EXPECT_LT(differing, 100000u);
+        const float level = floatFromBits(bits);
+        const float neighbour = floatFromBits(bits ^ 1u);
+        const std::uint32_t power = bitsOf(std::pow(level, -0.5f));
+        const Lanes first = compressorPower(stereoLanes(level, neighbour));
+        const Lanes second = compressorPower(stereoLanes(neighbour, level));
+        return bitsOf(compressorPower(level)) == power && bitsOf(first[0]) == power &&
+               bitsOf(first[2]) == power && bitsOf(second[1]) == power && bitsOf(second[3]) == power;
+    };
+    const auto powerOfOneIsTheLevel = [](std::uint32_t bits)
+    { return bitsOf(std::pow(floatFromBits(bits), opaqueToOptimiser(1.0f))) == bits; };
 
-    for (float envelope : {0.0f, 1.0e-4f, 0.01f, 0.1499f, 0.3f, 2.0f, 1.0e9f,
-                           std::numeric_limits<float>::infinity()})
+    const std::uint32_t infinity = bitsOf(std::numeric_limits<float>::infinity());
+    const auto level = firstFailure(0, std::uint64_t{infinity} + 1,
+                                    [&](std::uint32_t bits)
+                                    { return compressorPowerIsPowf(bits) && powerOfOneIsTheLevel(bits); });
+    EXPECT_FALSE(level) << "differs from powf at level " << std::hexfloat << floatFromBits(level.value_or(0));
+    for (std::uint32_t sign : {0u, 0x80000000u})
     {
-        EXPECT_EQ(expanderGain(envelope), companderGain(envelope, 1.0f)) << envelope;
-        const auto a = bitsOf(compressorGain(envelope)), b = bitsOf(companderGain(envelope, -0.5f));
-        EXPECT_LE(a > b ? a - b : b - a, 1u) << envelope;
+        const auto nan =
+            firstFailure((sign | infinity) + 1, std::uint64_t{sign | 0x7fffffffu} + 1, compressorPowerIsPowf);
+        EXPECT_FALSE(nan) << "differs from powf at the NaN with bits 0x" << std::hex << nan.value_or(0);
     }
-    EXPECT_TRUE(std::isnan(compressorGain(std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_TRUE(std::isnan(expanderGain(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The gains the voice takes: the compressor's, scalar and two-lane, is companderGain's with the
+// exponent -0.5, and the expander's its power 1, at the limits, the unity point, infinity and NaN
+// and on random envelopes from silence to beyond the lower limit.
+TEST(CompanderGain, VoiceGainsAreCompanderGains)
+{
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> envelopes{0.0f, 1.0e-4f, 0.01f, 0.1499f, 0.3f, 2.0f, 1.0e9f, infinity, nan};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> around(0.0f, 3.0f);
+    for (int i = 0; i < 1000000; ++i)
+        envelopes.push_back(around(random));
+
+    for (std::size_t i = 0; i < envelopes.size(); ++i)
+    {
+        // Hidden from the optimiser, which would fold powf on a constant with its own rounding.
+        const float envelope = opaqueToOptimiser(envelopes[i]);
+        const float other = opaqueToOptimiser(envelopes[(i + 1) % envelopes.size()]);
+        const float compressed = companderGain(envelope, -0.5f);
+        const float expanded = companderGain(envelope, 1.0f);
+        ASSERT_EQ(bitsOf(compressorGain(envelope)), bitsOf(compressed)) << envelope;
+        ASSERT_EQ(bitsOf(expanderGain(envelope)), bitsOf(expanded)) << envelope;
+
+        const Lanes both = stereoLanes(envelope, other);
+        const Lanes compressedBoth = compressorGain(both);
+        const Lanes expandedBoth = expanderGain(both);
+        for (int lane : {0, 2})
+        {
+            ASSERT_EQ(bitsOf(compressedBoth[lane]), bitsOf(compressed)) << envelope;
+            ASSERT_EQ(bitsOf(compressedBoth[lane + 1]), bitsOf(companderGain(other, -0.5f))) << other;
+            ASSERT_EQ(bitsOf(expandedBoth[lane]), bitsOf(expanded)) << envelope;
+        }
+    }
+    EXPECT_TRUE(std::isnan(compressorGain(nan)));
+    EXPECT_TRUE(std::isnan(expanderGain(nan)));
 }
 
 // The oscillators' phases lie in [0, 2 pi): the fast sine must round to the same float as the
