@@ -118,16 +118,11 @@ inline Lanes companderLevel(Lanes envelope) noexcept
     return (envelope + 9.99999975e-05f) / 0.150000006f;
 }
 
-// The lanes of compressorPower(Lanes) when either is in doubt, each settled as the scalar form
-// settles it; out of line, so that the voice's loop keeps its registers for the common case.
-[[gnu::cold, gnu::noinline]] inline Lanes settleDoubtfulPowers(Lanes level, DoubleLanes power) noexcept
+// The lanes of compressorPower(Lanes) when either is in doubt, each through the scalar form; out
+// of line, so that the voice's loop keeps its registers for the common case.
+[[gnu::cold, gnu::noinline]] inline Lanes settleDoubtfulPowers(Lanes level) noexcept
 {
-    float settled[2];
-    for (int lane = 0; lane < 2; ++lane)
-        settled[lane] = compressor_power::roundingInDoubt(power[lane])
-                            ? std::pow(opaqueToOptimiser(level[lane]), -0.5f)
-                            : static_cast<float>(power[lane]);
-    return stereoLanes(settled[0], settled[1]);
+    return stereoLanes(compressorPower(level[0]), compressorPower(level[1]));
 }
 
 inline Lanes compressorPower(Lanes level) noexcept
@@ -154,7 +149,7 @@ inline Lanes compressorPower(Lanes level) noexcept
     const bool eitherInDoubt = (inDoubt[0] | inDoubt[2]) != 0;
 #endif
     if (__builtin_expect(eitherInDoubt, 0))
-        return settleDoubtfulPowers(level, power);
+        return settleDoubtfulPowers(level);
     return lanesFromDoubles(power);
 }
 

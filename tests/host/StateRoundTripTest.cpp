@@ -1,6 +1,7 @@
 // A host saves one instance of the built module and restores it into another: the state travels
 // through JUCE's VST3 client and JUCE's hosting, with the private data the client appends.
 #include "host/TestHost.h"
+#include "tests/processor/LargeStates.h"
 #include "tests/processor/StateBlobs.h"
 
 #include <gtest/gtest.h>
@@ -125,13 +126,7 @@ TEST(StateRoundTrip, HostileDocumentsNeitherCrashNorStallTheHost)
         std::string document;
         bool taken;
     };
-    std::string deep = "<Tavrola>", wide = "<Tavrola><many";
-    for (int i = 0; i < 30000; ++i)
-        deep += "<a>";
-    for (int i = 0; i < 4000; ++i)
-        wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    wide += R"(/><PARAM id="mix" value="20"/></Tavrola>)";
-    const Case cases[] = {{"deep", StateBlobs::document(deep), false}, {"wide", StateBlobs::document(wide), true}};
+    const Case cases[] = {{"deep", LargeStates::nested(30000), false}, {"wide", LargeStates::manyAttributes(4000), true}};
 
     TestHost host;
     auto instance = loadPrepared(host);

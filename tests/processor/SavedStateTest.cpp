@@ -1,5 +1,6 @@
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/processor/LargeStates.h"
 #include "tests/processor/StateBlobs.h"
 #include "tests/processor/StateRestoreCheck.h"
 #include "tests/processor/StateSeeds.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <functional>
 
+using namespace LargeStates;
 using namespace ProcessorTestSupport;
 
 namespace
@@ -212,46 +214,6 @@ TEST(SavedState, ActivePresetSlotIsNeitherSavedNorRestored)
     EXPECT_FALSE(processor.isPresetSlotFilled(3));
     EXPECT_EQ(processor.activePresetSlot, 3);
 }
-
-// Documents built to size, for the limits of what a restore takes.
-namespace
-{
-std::string repeated(const std::string& piece, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += piece;
-    return text;
-}
-
-// The root holding the mix and elements nested below it, the deepest at the given depth (the
-// root's is 1).
-std::string nested(int depth)
-{
-    return StateBlobs::document(R"(<Tavrola><PARAM id="mix" value="20"/>)" + repeated("<a>", depth - 2) + "<a/>"
-                                + repeated("</a>", depth - 2) + "</Tavrola>");
-}
-
-// One element with count attributes of distinct names.
-std::string manyAttributes(int count)
-{
-    std::string text = "<Tavrola>";
-    text += "<many";
-    for (int i = 0; i < count; ++i)
-        text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    return StateBlobs::document(text + R"(/><PARAM id="mix" value="20"/></Tavrola>)");
-}
-
-// count children of distinct names.
-std::string manyNames(int count)
-{
-    std::string text = "<Tavrola>";
-    for (int i = 0; i < count; ++i)
-        text += "<n" + std::to_string(i) + "/>";
-    return StateBlobs::document(text + R"(<PARAM id="mix" value="20"/></Tavrola>)");
-}
-
-} // namespace
 
 // Input that must change nothing at all: not the parameters, not the slots, not the active slot.
 namespace

@@ -2,6 +2,7 @@
 
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/processor/LargeStates.h"
 #include "tests/processor/StateBlobs.h"
 
 #include <string>
@@ -11,6 +12,11 @@
 // a restore is tried against.
 namespace StateSeeds
 {
+inline std::string bytesOf(const juce::MemoryBlock& blob)
+{
+    return std::string(static_cast<const char*>(blob.getData()), blob.getSize());
+}
+
 // Moves every parameter away from its default and fills every slot with different values, through
 // the parameters and the slot operations rather than a restore, so that an input which must change
 // nothing has something to leave alone.
@@ -30,15 +36,12 @@ inline void fillEverySlot(TavrolaAudioProcessor& processor)
 // child), each as the bytes of a whole blob.
 inline std::vector<std::string> all()
 {
-    const auto bytes = [](const juce::MemoryBlock& blob)
-    { return std::string(static_cast<const char*>(blob.getData()), blob.getSize()); };
-
     std::vector<std::string> seeds;
     TavrolaAudioProcessor source;
-    seeds.push_back(bytes(StateBlobs::save(source)));
+    seeds.push_back(bytesOf(StateBlobs::save(source)));
     fillEverySlot(source);
-    seeds.push_back(bytes(StateBlobs::save(source)));
-    seeds.push_back(bytes(StateBlobs::make(StateBlobs::document(
+    seeds.push_back(bytesOf(StateBlobs::save(source)));
+    seeds.push_back(bytesOf(StateBlobs::make(StateBlobs::document(
         R"(<Tavrola><PARAM id="mode" value="2"/><note text="a&amp;b"/><presets>)"
         R"(<slot index="1" filled="1" mode="9" on="yes" mix="abc"/><slot index="1" filled="0"/>)"
         R"(<slot filled="1"/></presets><PARAM id="mix" value="12.5"/></Tavrola>)"))));
@@ -50,31 +53,19 @@ inline std::vector<std::string> all()
 // references, and the markup a parser has to skip.
 inline std::vector<std::string> large()
 {
-    const auto bytes = [](const std::string& document)
-    {
-        const auto blob = StateBlobs::make(StateBlobs::document(document));
-        return std::string(static_cast<const char*>(blob.getData()), blob.getSize());
-    };
-    const auto repeated = [](const std::string& piece, int count)
-    {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += piece;
-        return text;
-    };
+    using namespace LargeStates;
+    const auto bytes = [](const std::string& document) { return bytesOf(StateBlobs::make(document)); };
     const std::string mix = R"(<PARAM id="mix" value="20"/>)";
 
     std::vector<std::string> seeds;
-    seeds.push_back(bytes("<Tavrola>" + mix + repeated("<a>", 126) + "<a/>" + repeated("</a>", 126) + "</Tavrola>"));
-    seeds.push_back(bytes("<Tavrola>" + mix + repeated("<a>", 30000) + repeated("</a>", 30000) + "</Tavrola>"));
-    std::string wide = "<Tavrola>" + mix + "<many";
-    for (int i = 0; i < 4000; ++i)
-        wide += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-    seeds.push_back(bytes(wide + "/></Tavrola>"));
-    seeds.push_back(bytes("<Tavrola>" + mix + "<t a=\"" + repeated("&amp;&#233;&#x1F3B8;x", 4000) + "\"/>"
-                          + repeated("<e/>", 20000) + "</Tavrola>"));
-    seeds.push_back(bytes("<Tavrola><!-- R&D <? --><?pi?>" + mix + "<![CDATA[a & b]]><d base64:b=\"4.ABCDEF\"/>"
-                          + "<c>&#00000000051;&lt;</c></Tavrola>"));
+    seeds.push_back(bytes(nested(128)));
+    seeds.push_back(bytes(nested(30002)));
+    seeds.push_back(bytes(manyAttributes(4000)));
+    seeds.push_back(bytes(StateBlobs::document("<Tavrola>" + mix + "<t a=\"" + repeated("&amp;&#233;&#x1F3B8;x", 4000)
+                                               + "\"/>" + repeated("<e/>", 20000) + "</Tavrola>")));
+    seeds.push_back(bytes(StateBlobs::document("<Tavrola><!-- R&D <? --><?pi?>" + mix
+                                               + "<![CDATA[a & b]]><d base64:b=\"4.ABCDEF\"/>"
+                                               + "<c>&#00000000051;&lt;</c></Tavrola>")));
     return seeds;
 }
 } // namespace StateSeeds
