@@ -60,6 +60,14 @@ std::string referencesInAValue()
                     + "</Tavrola>");
 }
 
+// One value of raw markup characters, each saved as a reference, as many as the bound on reference
+// work lets the save hold, then plain elements.
+std::string rawMarkupInAValue()
+{
+    return document("<Tavrola><e a=\"" + std::string(32768, '>') + "\"/>" + repeatedTo("<e/>", 4 * (nodes - 1000))
+                    + "</Tavrola>");
+}
+
 std::string deepThenUnended()
 {
     std::string text = "<Tavrola>";
@@ -81,6 +89,7 @@ const std::pair<const char*, std::function<std::string()>> shapes[] = {
      }},
     {"widestElements", widestElements},
     {"referencesInAValue", referencesInAValue},
+    {"rawMarkupInAValue", rawMarkupInAValue},
     {"referencesInText", [] { return document("<Tavrola>" + repeatedTo("&#233;", targetSize) + "</Tavrola>"); }},
     {"oneLongValue", [] { return document("<Tavrola a=\"" + std::string(targetSize, 'x') + "\"/>"); }},
     {"commentsAndCdata", [] { return document("<Tavrola>" + repeatedTo("<!-- a --><![CDATA[b]]>", targetSize) + "</Tavrola>"); }},

@@ -1,6 +1,6 @@
 #include "TavrolaAudioProcessor.h"
 
-#include "StateIdentifiers.h"
+#include "../state/StateIdentifiers.h"
 
 juce::AudioProcessorValueTreeState::ParameterLayout TavrolaAudioProcessor::createParameterLayout()
 {

@@ -1,8 +1,8 @@
 #include "TavrolaAudioProcessor.h"
 
 #include "ParameterWrite.h"
-#include "StateIdentifiers.h"
-#include "StoredNumbers.h"
+#include "../state/StateIdentifiers.h"
+#include "../state/StoredNumbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 //
 // Run with "--write-seeds DIR" instead to empty DIR and write the seed corpus into it.
 #include "processor/TavrolaAudioProcessor.h"
-#include "tests/processor/StateRestoreCheck.h"
-#include "tests/processor/StateSeeds.h"
+#include "tests/state/StateRestoreCheck.h"
+#include "tests/state/StateSeeds.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,8 +1,8 @@
 // A host saves one instance of the built module and restores it into another: the state travels
 // through JUCE's VST3 client and JUCE's hosting, with the private data the client appends.
 #include "host/TestHost.h"
-#include "tests/processor/LargeStates.h"
-#include "tests/processor/StateBlobs.h"
+#include "tests/state/LargeStates.h"
+#include "tests/state/StateBlobs.h"
 
 #include <gtest/gtest.h>
 

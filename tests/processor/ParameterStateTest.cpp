@@ -1,4 +1,4 @@
-#include "processor/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "processor/TavrolaAudioProcessor.h"
 
 #include <gtest/gtest.h>

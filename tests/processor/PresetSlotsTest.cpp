@@ -1,7 +1,7 @@
-#include "processor/StateIdentifiers.h"
+#include "state/StateIdentifiers.h"
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/processor/StateBlobs.h"
+#include "tests/state/StateBlobs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // another thread and the audio thread runs: built with ThreadSanitizer, any unguarded access to
 // the state tree is reported.
 #include "processor/TavrolaAudioProcessor.h"
-#include "tests/processor/StateBlobs.h"
+#include "tests/state/StateBlobs.h"
 
 #include <gtest/gtest.h>
 

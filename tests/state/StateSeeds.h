@@ -2,8 +2,8 @@
 
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/processor/LargeStates.h"
-#include "tests/processor/StateBlobs.h"
+#include "tests/state/LargeStates.h"
+#include "tests/state/StateBlobs.h"
 
 #include <string>
 #include <vector>

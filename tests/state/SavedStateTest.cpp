@@ -1,9 +1,9 @@
 #include "processor/TavrolaAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
-#include "tests/processor/LargeStates.h"
-#include "tests/processor/StateBlobs.h"
-#include "tests/processor/StateRestoreCheck.h"
-#include "tests/processor/StateSeeds.h"
+#include "tests/state/LargeStates.h"
+#include "tests/state/StateBlobs.h"
+#include "tests/state/StateRestoreCheck.h"
+#include "tests/state/StateSeeds.h"
 
 #include <gtest/gtest.h>
 
@@ -465,3 +465,78 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedInput{"aHundredThousandElements",
                       [] { return withMix(repeated("<e/>", 100000)); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Documents that a save writes larger than they came, at each bound of a restore: the largest one
+// taken saves into a document that is taken again, and one step beyond is refused whole, because
+// its save would be.
+namespace
+{
+struct ExpandingInput
+{
+    const char* name;
+    std::function<std::string()> document;
+    bool taken;
+};
+
+void PrintTo(const ExpandingInput& input, std::ostream* os)
+{
+    *os << input.name;
+}
+
+class ExpandingStateInput : public ::testing::TestWithParam<ExpandingInput>
+{
+};
+} // namespace
+
+TEST_P(ExpandingStateInput, IsTakenOnlyWhenItsSaveIsTaken)
+{
+    TavrolaAudioProcessor processor;
+    StateSeeds::fillEverySlot(processor);
+    const auto blob = StateBlobs::make(GetParam().document());
+    const auto outcome = StateRestoreCheck::restoreAndCheck(
+        processor, static_cast<const juce::uint8*>(blob.getData()), blob.getSize());
+    EXPECT_EQ(outcome.problem, "");
+    EXPECT_EQ(outcome.restored, GetParam().taken);
+}
+
+// References times the bytes of the value holding them may reach 2^32: a raw '>' is saved as four
+// bytes, an e-acute as six, a four-byte character as nine. Elements and attributes may number
+// 2^17, the restore adding three of each for a parameter it adds; names 16,384, the restore adding
+// "PARAM", "id" and "value"; pairs of attributes within an element 2^24.
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ExpandingStateInput,
+    ::testing::Values(
+        ExpandingInput{"rawGreaterThanSignsToTheBound", [] { return valueOf(">", 32768); }, true},
+        ExpandingInput{"rawGreaterThanSignsBeyondIt", [] { return valueOf(">", 32769); }, false},
+        ExpandingInput{"rawGreaterThanSignsOfTheIssue", [] { return valueOf(">", 1 << 20); }, false},
+        ExpandingInput{"rawEAcutesToTheBound", [] { return valueOf("\xc3\xa9", 26754); }, true},
+        ExpandingInput{"rawEAcutesBeyondIt", [] { return valueOf("\xc3\xa9", 26755); }, false},
+        ExpandingInput{"rawEAcutesOfTheIssue", [] { return valueOf("\xc3\xa9", 1 << 19); }, false},
+        ExpandingInput{"rawFourByteCharactersToTheBound", [] { return valueOf("\xf0\x9f\x8e\xb8", 21845); }, true},
+        ExpandingInput{"rawFourByteCharactersBeyondIt", [] { return valueOf("\xf0\x9f\x8e\xb8", 21846); }, false},
+        ExpandingInput{"elementsToTheBound", [] { return elementsBesideTheMix(131062); }, true},
+        ExpandingInput{"elementsBeyondIt", [] { return elementsBesideTheMix(131063); }, false},
+        ExpandingInput{"elementsOfTheIssue", [] { return elementsBesideTheMix(131064); }, false},
+        ExpandingInput{"namesToTheBound", [] { return namesWithoutParameters(16380); }, true},
+        ExpandingInput{"namesBeyondIt", [] { return namesWithoutParameters(16381); }, false},
+        ExpandingInput{"attributePairsToTheBound", [] { return mixWithoutValue(5792); }, true},
+        ExpandingInput{"attributePairsBeyondIt", [] { return mixWithoutValue(5793); }, false}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Every input that once made a restore go wrong, kept as its bytes, passes the check now.
+TEST(SavedState, InputsThatOnceFailedPassTheCheck)
+{
+    const auto folder = juce::File(TAVROLA_STATE_REGRESSIONS_DIR);
+    const auto files = folder.findChildFiles(juce::File::findFiles, false);
+    ASSERT_FALSE(files.isEmpty()) << folder.getFullPathName();
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock input;
+        ASSERT_TRUE(file.loadFileAsData(input));
+        TavrolaAudioProcessor processor;
+        StateSeeds::fillEverySlot(processor);
+        const auto outcome = StateRestoreCheck::restoreAndCheck(
+            processor, static_cast<const juce::uint8*>(input.getData()), input.getSize());
+        EXPECT_EQ(outcome.problem, "") << file.getFileName();
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "processor/StoredNumbers.h"
+#include "state/StoredNumbers.h"
 #include "processor/TavrolaAudioProcessor.h"
-#include "tests/processor/StateBlobs.h"
+#include "tests/state/StateBlobs.h"
 
 #include <algorithm>
 #include <cmath>

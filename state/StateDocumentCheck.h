@@ -47,4 +47,11 @@ bool parserCanTake(std::string_view text);
 // when an element names an attribute twice, or names it once plainly and once in base 64, and its
 // parts disagree on which one counts.
 bool repeatsAProperty(const juce::ValueTree& tree);
+
+// Whether the document a save of this tree writes passes the bounds above when it is restored.
+// The save can be larger than the document the tree was read from: JUCE's writer puts a reference
+// in place of every character of an attribute value but letters, digits and some punctuation, and
+// a restore adds the children and values of the parameters a document leaves out. Linear in the
+// size of the tree.
+bool saveIsTaken(const juce::ValueTree& tree);
 } // namespace StateDocumentCheck

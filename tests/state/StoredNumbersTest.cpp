@@ -1,4 +1,4 @@
-#include "processor/StoredNumbers.h"
+#include "state/StoredNumbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Deterministic mutations of valid saved states (bit flips, truncations, length-field edits and
 // edits of the XML text), each restored into one processor and checked for all-or-nothing.
 #include "processor/TavrolaAudioProcessor.h"
-#include "tests/processor/StateRestoreCheck.h"
-#include "tests/processor/StateSeeds.h"
+#include "tests/state/StateRestoreCheck.h"
+#include "tests/state/StateSeeds.h"
 
 #include <gtest/gtest.h>
 

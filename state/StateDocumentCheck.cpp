@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace StateDocumentCheck
 {
@@ -492,24 +491,5 @@ bool parserCanTake(std::string_view text)
 {
     text = text.substr(0, text.find('\0')); // the parser reads up to the first 0 byte
     return isUtf8(text) && DocumentWalk(text).run();
-}
-
-bool repeatsAProperty(const juce::ValueTree& tree)
-{
-    // Identifiers are pooled: one name, one address. The depth is bounded, so recursion is safe.
-    const int count = tree.getNumProperties();
-    if (count > 1)
-    {
-        std::vector<const void*> names(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            names[static_cast<size_t>(i)] = tree.getPropertyName(i).getCharPointer().getAddress();
-        std::sort(names.begin(), names.end());
-        if (std::adjacent_find(names.begin(), names.end()) != names.end())
-            return true;
-    }
-    for (const auto& child : tree)
-        if (repeatsAProperty(child))
-            return true;
-    return false;
 }
 } // namespace StateDocumentCheck
