@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs the whole suite through CTest: the release
 # build, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency
-# tests under ThreadSanitizer, and a bounded libFuzzer run against the saved-state restore.
+# tests under ThreadSanitizer, and a libFuzzer replay of fixed saved states (the seeds, and every
+# input that once made a restore go wrong).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

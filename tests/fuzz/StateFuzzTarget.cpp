@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace
 {
-// The run adds what it finds to the corpus folder, so the folder is emptied first: every run then
-// starts from the seeds alone.
+// The folder is emptied first, so that it holds the seeds of this build alone.
 void writeSeeds(const char* path)
 {
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(path);
