@@ -1,12 +1,16 @@
 // Seconds of audio rendered per second of CPU ("xRealTime") for the whole engine in each mode, and
 // for the oversampler alone (same configuration, up and down, no voice) as the floor the voice
 // sits on, next to JUCE's oversampler that it reproduces. "xFloorCost" is CPU time per block over
-// the floor's.
+// the floor's. The engine also runs without its guard against bad audio (the voice called
+// directly, as process did before it), with a burst of bad samples in every block, and the
+// guard's work alone; "xUnguardedCost" is CPU time per block over the unguarded engine's in mode 2.
 #include "engine/ChorusEngine.h"
+#include "engine/NonFiniteSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -40,6 +44,12 @@ juce::AudioBuffer<float> makeInput(double sampleRate, int numSamples)
 }
 
 std::map<int, double>& floorSecondsPerBlock()
+{
+    static std::map<int, double> seconds;
+    return seconds;
+}
+
+std::map<int, double>& unguardedSecondsPerBlock()
 {
     static std::map<int, double> seconds;
     return seconds;
@@ -85,38 +95,114 @@ void oversamplerAlone(benchmark::State& state)
     reportRealTime(state, sampleRate, threadCpuSeconds() - start, isFloor);
 }
 
-void wholeEngine(benchmark::State& state)
+enum class Run
+{
+    unguarded, // the voice called directly, as process did before the guard
+    guarded,
+    nanBurst,     // guarded, ten NaNs in every block
+    overflowBurst // guarded, ten samples of +-3e38 in every block, so the engine starts afresh each time
+};
+
+void runEngine(benchmark::State& state, Run run, int mode)
 {
     const double sampleRate = static_cast<double>(state.range(0));
     juce::ScopedNoDenormals noDenormals;
     ChorusEngine engine;
     engine.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-    engine.setMode(static_cast<int>(state.range(1)));
+    engine.setMode(mode);
     engine.setMix(0.5f);
     engine.reset();
-    const auto input = makeInput(sampleRate, blockSize);
+    auto input = makeInput(sampleRate, blockSize);
+    if (run == Run::nanBurst || run == Run::overflowBurst)
+        for (int i = 200; i < 210; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample(ch, i,
+                                run == Run::nanBurst ? std::numeric_limits<float>::quiet_NaN()
+                                                     : ((i + ch) % 2 == 0 ? 3.0e38f : -3.0e38f));
     juce::AudioBuffer<float> buffer(2, blockSize);
 
     const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         buffer.makeCopyOf(input, true);
-        engine.process(buffer);
+        if (run == Run::unguarded)
+            engine.processChunk(buffer); // one block is one chunk
+        else
+            engine.process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    reportRealTime(state, sampleRate, threadCpuSeconds() - start, false);
+    const double cpuSeconds = threadCpuSeconds() - start;
+    reportRealTime(state, sampleRate, cpuSeconds, false);
+
+    const auto rate = static_cast<int>(sampleRate);
+    const double perBlock = cpuSeconds / static_cast<double>(state.iterations());
+    if (run == Run::unguarded)
+        unguardedSecondsPerBlock()[rate] = perBlock;
+    else if (mode == 2 && unguardedSecondsPerBlock().count(rate) != 0)
+        state.counters["xUnguardedCost"] = perBlock / unguardedSecondsPerBlock()[rate];
+}
+
+void wholeEngine(benchmark::State& state)
+{
+    runEngine(state, Run::guarded, static_cast<int>(state.range(1)));
+}
+
+void unguardedEngine(benchmark::State& state)
+{
+    runEngine(state, Run::unguarded, 2);
+}
+
+void engineWithNanBursts(benchmark::State& state)
+{
+    runEngine(state, Run::nanBurst, 2);
+}
+
+void engineWithOverflowBursts(benchmark::State& state)
+{
+    runEngine(state, Run::overflowBurst, 2);
+}
+
+// The guard's own work on a clean block, which the engine's run can hardly tell from noise: the
+// scans of the input and of the output, and the check of the voice's state.
+void guardAlone(benchmark::State& state)
+{
+    const double sampleRate = static_cast<double>(state.range(0));
+    ChorusEngine engine;
+    engine.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+    auto buffer = makeInput(sampleRate, blockSize);
+
+    const double start = threadCpuSeconds();
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            silenceNonFinite(buffer.getWritePointer(ch), blockSize);
+        bool bad = false;
+        for (int ch = 0; ch < 2; ++ch)
+            bad |= containsNonFinite(buffer.getReadPointer(ch), blockSize);
+        bad |= !engine.voiceStateIsFinite();
+        benchmark::DoNotOptimize(bad);
+        benchmark::ClobberMemory();
+    }
+    const double perBlock = (threadCpuSeconds() - start) / static_cast<double>(state.iterations());
+    const auto rate = static_cast<int>(sampleRate);
+    if (unguardedSecondsPerBlock().count(rate) != 0)
+        state.counters["xUnguardedCost"] = perBlock / unguardedSecondsPerBlock()[rate];
 }
 } // namespace
 
-// The floor first, so that the engine's runs can be related to it.
+// The floor and the unguarded engine first, so that the engine's runs can be related to them.
 BENCHMARK(oversamplerAlone<HalfBandOversampler, true>)->Name("Oversampler/rate")->Arg(44100)->Arg(48000);
 BENCHMARK(oversamplerAlone<juce::dsp::Oversampling<float>, false>)
     ->Name("JuceOversampler/rate")
     ->Arg(44100)
     ->Arg(48000);
+BENCHMARK(unguardedEngine)->Name("EngineUnguarded/rate")->Arg(44100)->Arg(48000);
 BENCHMARK(wholeEngine)
     ->Name("Engine/rate/mode")
     ->ArgsProduct({{44100, 48000}, {1, 2, 3, 4}});
+BENCHMARK(engineWithNanBursts)->Name("EngineNanBursts/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(engineWithOverflowBursts)->Name("EngineOverflowBursts/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(guardAlone)->Name("Guard/rate")->Arg(44100)->Arg(48000);
 
 BENCHMARK_MAIN();
