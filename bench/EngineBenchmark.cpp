@@ -1,9 +1,9 @@
 // Seconds of audio rendered per second of CPU ("xRealTime") for the whole engine in each mode, and
 // for the oversampler alone (same configuration, up and down, no voice) as the floor the voice
 // sits on, next to JUCE's oversampler that it reproduces. "xFloorCost" is CPU time per block over
-// the floor's. The engine also runs without its guard against bad audio (the voice called
-// directly, as process did before it), with a burst of bad samples in every block, and the
-// guard's work alone; "xUnguardedCost" is CPU time per block over the unguarded engine's in mode 2.
+// the floor's. The engine's guard against bad audio is measured against the engine without it,
+// with clean input and with a burst of bad samples in every block ("xUnguardedCost"), and its
+// own work alone.
 #include "engine/ChorusEngine.h"
 #include "engine/NonFiniteSamples.h"
 
@@ -49,12 +49,6 @@ std::map<int, double>& floorSecondsPerBlock()
     return seconds;
 }
 
-std::map<int, double>& unguardedSecondsPerBlock()
-{
-    static std::map<int, double> seconds;
-    return seconds;
-}
-
 void reportRealTime(benchmark::State& state, double sampleRate, double cpuSeconds, bool isFloor)
 {
     const double blocks = static_cast<double>(state.iterations());
@@ -95,84 +89,86 @@ void oversamplerAlone(benchmark::State& state)
     reportRealTime(state, sampleRate, threadCpuSeconds() - start, isFloor);
 }
 
-enum class Run
-{
-    unguarded, // the voice called directly, as process did before the guard
-    guarded,
-    nanBurst,     // guarded, ten NaNs in every block
-    overflowBurst // guarded, ten samples of +-3e38 in every block, so the engine starts afresh each time
-};
-
-void runEngine(benchmark::State& state, Run run, int mode)
+void wholeEngine(benchmark::State& state)
 {
     const double sampleRate = static_cast<double>(state.range(0));
     juce::ScopedNoDenormals noDenormals;
     ChorusEngine engine;
     engine.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-    engine.setMode(mode);
+    engine.setMode(static_cast<int>(state.range(1)));
     engine.setMix(0.5f);
     engine.reset();
-    auto input = makeInput(sampleRate, blockSize);
-    if (run == Run::nanBurst || run == Run::overflowBurst)
-        for (int i = 200; i < 210; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                input.setSample(ch, i,
-                                run == Run::nanBurst ? std::numeric_limits<float>::quiet_NaN()
-                                                     : ((i + ch) % 2 == 0 ? 3.0e38f : -3.0e38f));
+    const auto input = makeInput(sampleRate, blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
 
     const double start = threadCpuSeconds();
     for (auto _ : state)
     {
         buffer.makeCopyOf(input, true);
-        if (run == Run::unguarded)
-            engine.processChunk(buffer); // one block is one chunk
-        else
-            engine.process(buffer);
+        engine.process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    const double cpuSeconds = threadCpuSeconds() - start;
-    reportRealTime(state, sampleRate, cpuSeconds, false);
-
-    const auto rate = static_cast<int>(sampleRate);
-    const double perBlock = cpuSeconds / static_cast<double>(state.iterations());
-    if (run == Run::unguarded)
-        unguardedSecondsPerBlock()[rate] = perBlock;
-    else if (mode == 2 && unguardedSecondsPerBlock().count(rate) != 0)
-        state.counters["xUnguardedCost"] = perBlock / unguardedSecondsPerBlock()[rate];
+    reportRealTime(state, sampleRate, threadCpuSeconds() - start, false);
 }
 
-void wholeEngine(benchmark::State& state)
-{
-    runEngine(state, Run::guarded, static_cast<int>(state.range(1)));
-}
-
-void unguardedEngine(benchmark::State& state)
-{
-    runEngine(state, Run::unguarded, 2);
-}
-
-void engineWithNanBursts(benchmark::State& state)
-{
-    runEngine(state, Run::nanBurst, 2);
-}
-
-void engineWithOverflowBursts(benchmark::State& state)
-{
-    runEngine(state, Run::overflowBurst, 2);
-}
-
-// The guard's own work on a clean block, which the engine's run can hardly tell from noise: the
-// scans of the input and of the output, and the check of the voice's state.
-void guardAlone(benchmark::State& state)
+// Mode 2 with the guard (process) and without it (the voice called directly, as process did before
+// the guard), a block through each in turn, so that the machine's load weighs on both alike. The
+// unguarded engine always gets clean input; the guarded one gets it clean (burst 0), with ten
+// NaNs (burst 1) or with ten samples of +-3e38, which overflow inside the voice and start the
+// engine afresh (burst 2), in every block.
+void guardAgainstBadAudio(benchmark::State& state)
 {
     const double sampleRate = static_cast<double>(state.range(0));
-    ChorusEngine engine;
-    engine.prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
-    auto buffer = makeInput(sampleRate, blockSize);
+    const auto burst = state.range(1);
+    juce::ScopedNoDenormals noDenormals;
+    ChorusEngine guarded, unguarded;
+    for (auto* engine : {&guarded, &unguarded})
+    {
+        engine->prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+        engine->setMode(2);
+        engine->setMix(0.5f);
+        engine->reset();
+    }
+    const auto clean = makeInput(sampleRate, blockSize);
+    auto input = clean;
+    if (burst != 0)
+        for (int i = 200; i < 210; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample(ch, i,
+                                burst == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                           : ((i + ch) % 2 == 0 ? 3.0e38f : -3.0e38f));
+    juce::AudioBuffer<float> buffer(2, blockSize);
 
-    const double start = threadCpuSeconds();
+    double guardedSeconds = 0.0, unguardedSeconds = 0.0;
+    bool guardedFirst = false;
+    for (auto _ : state)
+    {
+        guardedFirst = !guardedFirst;
+        for (bool isGuarded : {guardedFirst, !guardedFirst})
+        {
+            buffer.makeCopyOf(isGuarded ? input : clean, true);
+            const double start = threadCpuSeconds();
+            if (isGuarded)
+                guarded.process(buffer);
+            else
+                unguarded.processChunk(buffer); // one block is one chunk
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            benchmark::ClobberMemory();
+            (isGuarded ? guardedSeconds : unguardedSeconds) += threadCpuSeconds() - start;
+        }
+    }
+    reportRealTime(state, sampleRate, guardedSeconds, false);
+    state.counters["xUnguardedCost"] = guardedSeconds / unguardedSeconds;
+}
+
+// The guard's own work on a clean block, too small to stand out of the engine's: the scans of the
+// input and of the output, and the check of the voice's state.
+void guardAlone(benchmark::State& state)
+{
+    ChorusEngine engine;
+    engine.prepare({48000.0, static_cast<juce::uint32>(blockSize), 2});
+    auto buffer = makeInput(48000.0, blockSize);
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -184,25 +180,19 @@ void guardAlone(benchmark::State& state)
         benchmark::DoNotOptimize(bad);
         benchmark::ClobberMemory();
     }
-    const double perBlock = (threadCpuSeconds() - start) / static_cast<double>(state.iterations());
-    const auto rate = static_cast<int>(sampleRate);
-    if (unguardedSecondsPerBlock().count(rate) != 0)
-        state.counters["xUnguardedCost"] = perBlock / unguardedSecondsPerBlock()[rate];
 }
 } // namespace
 
-// The floor and the unguarded engine first, so that the engine's runs can be related to them.
+// The floor first, so that the engine's runs can be related to it.
 BENCHMARK(oversamplerAlone<HalfBandOversampler, true>)->Name("Oversampler/rate")->Arg(44100)->Arg(48000);
 BENCHMARK(oversamplerAlone<juce::dsp::Oversampling<float>, false>)
     ->Name("JuceOversampler/rate")
     ->Arg(44100)
     ->Arg(48000);
-BENCHMARK(unguardedEngine)->Name("EngineUnguarded/rate")->Arg(44100)->Arg(48000);
 BENCHMARK(wholeEngine)
     ->Name("Engine/rate/mode")
     ->ArgsProduct({{44100, 48000}, {1, 2, 3, 4}});
-BENCHMARK(engineWithNanBursts)->Name("EngineNanBursts/rate")->Arg(44100)->Arg(48000);
-BENCHMARK(engineWithOverflowBursts)->Name("EngineOverflowBursts/rate")->Arg(44100)->Arg(48000);
-BENCHMARK(guardAlone)->Name("Guard/rate")->Arg(44100)->Arg(48000);
+BENCHMARK(guardAgainstBadAudio)->Name("Guard/rate/burst")->ArgsProduct({{44100, 48000}, {0, 1, 2}});
+BENCHMARK(guardAlone)->Name("GuardAlone");
 
 BENCHMARK_MAIN();
