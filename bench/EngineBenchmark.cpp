@@ -1,12 +1,16 @@
 // Seconds of audio rendered per second of CPU ("xRealTime") for the whole engine in each mode, and
 // for the oversampler alone (same configuration, up and down, no voice) as the floor the voice
 // sits on, next to JUCE's oversampler that it reproduces. "xFloorCost" is CPU time per block over
-// the floor's.
+// the floor's. The engine's guard against bad audio is measured against the engine without it,
+// with clean input and with a burst of bad samples in every block ("xUnguardedCost"), and its
+// own work alone.
 #include "engine/ChorusEngine.h"
+#include "engine/NonFiniteSamples.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <limits>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -107,6 +111,76 @@ void wholeEngine(benchmark::State& state)
     }
     reportRealTime(state, sampleRate, threadCpuSeconds() - start, false);
 }
+
+// Mode 2 with the guard (process) and without it (the voice called directly, as process did before
+// the guard), a block through each in turn, so that the machine's load weighs on both alike. The
+// unguarded engine always gets clean input; the guarded one gets it clean (burst 0), with ten
+// NaNs (burst 1) or with ten samples of +-3e38, which overflow inside the voice and start the
+// engine afresh (burst 2), in every block.
+void guardAgainstBadAudio(benchmark::State& state)
+{
+    const double sampleRate = static_cast<double>(state.range(0));
+    const auto burst = state.range(1);
+    juce::ScopedNoDenormals noDenormals;
+    ChorusEngine guarded, unguarded;
+    for (auto* engine : {&guarded, &unguarded})
+    {
+        engine->prepare({sampleRate, static_cast<juce::uint32>(blockSize), 2});
+        engine->setMode(2);
+        engine->setMix(0.5f);
+        engine->reset();
+    }
+    const auto clean = makeInput(sampleRate, blockSize);
+    auto input = clean;
+    if (burst != 0)
+        for (int i = 200; i < 210; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample(ch, i,
+                                burst == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                           : ((i + ch) % 2 == 0 ? 3.0e38f : -3.0e38f));
+    juce::AudioBuffer<float> buffer(2, blockSize);
+
+    double guardedSeconds = 0.0, unguardedSeconds = 0.0;
+    bool guardedFirst = false;
+    for (auto _ : state)
+    {
+        guardedFirst = !guardedFirst;
+        for (bool isGuarded : {guardedFirst, !guardedFirst})
+        {
+            buffer.makeCopyOf(isGuarded ? input : clean, true);
+            const double start = threadCpuSeconds();
+            if (isGuarded)
+                guarded.process(buffer);
+            else
+                unguarded.processChunk(buffer); // one block is one chunk
+            benchmark::DoNotOptimize(buffer.getReadPointer(0));
+            benchmark::ClobberMemory();
+            (isGuarded ? guardedSeconds : unguardedSeconds) += threadCpuSeconds() - start;
+        }
+    }
+    reportRealTime(state, sampleRate, guardedSeconds, false);
+    state.counters["xUnguardedCost"] = guardedSeconds / unguardedSeconds;
+}
+
+// The guard's own work on a clean block, too small to stand out of the engine's: the scans of the
+// input and of the output, and the check of the voice's state.
+void guardAlone(benchmark::State& state)
+{
+    ChorusEngine engine;
+    engine.prepare({48000.0, static_cast<juce::uint32>(blockSize), 2});
+    auto buffer = makeInput(48000.0, blockSize);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            silenceNonFinite(buffer.getWritePointer(ch), blockSize);
+        bool bad = false;
+        for (int ch = 0; ch < 2; ++ch)
+            bad |= containsNonFinite(buffer.getReadPointer(ch), blockSize);
+        bad |= !engine.voiceStateIsFinite();
+        benchmark::DoNotOptimize(bad);
+        benchmark::ClobberMemory();
+    }
+}
 } // namespace
 
 // The floor first, so that the engine's runs can be related to it.
@@ -118,5 +192,7 @@ BENCHMARK(oversamplerAlone<juce::dsp::Oversampling<float>, false>)
 BENCHMARK(wholeEngine)
     ->Name("Engine/rate/mode")
     ->ArgsProduct({{44100, 48000}, {1, 2, 3, 4}});
+BENCHMARK(guardAgainstBadAudio)->Name("Guard/rate/burst")->ArgsProduct({{44100, 48000}, {0, 1, 2}});
+BENCHMARK(guardAlone)->Name("GuardAlone");
 
 BENCHMARK_MAIN();

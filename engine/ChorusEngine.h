@@ -28,11 +28,16 @@ struct ChorusEngine
     void setMix(float mixFraction);
 
     // Renders one host buffer in place: channels 0 and 1 only; fewer than two channels, or an
-    // engine that has not been prepared, leave the buffer as it came.
+    // engine that has not been prepared, leave the buffer as it came. NaN and infinite input
+    // samples are rendered as silence, and a chunk whose rendering overflowed starts the engine
+    // afresh, so that no output sample is ever NaN or infinite.
     void process(juce::AudioBuffer<float>& buffer);
 
     // Renders one chunk of exactly two channels and at most maxChunkSize samples in place.
     void processChunk(juce::AudioBuffer<float>& chunk);
+
+    // False when any envelope, filter state or DC blocker of the voice is NaN or infinite.
+    bool voiceStateIsFinite() const noexcept;
 
     // Milliseconds and hertz per mode, indexed by modeNumber - 1.
     static constexpr std::array<float, 4> modeDepthMs{0.4f, 0.8f, 1.4f, 2.2f};

@@ -180,11 +180,18 @@ TEST(ChorusVoice, DryGainRampIsSharedAndItsLastValueKept)
     EXPECT_GT(g, engine.dryGainTarget);
 }
 
-// Non-finite input is not filtered: the channel may stay NaN until reset, but nothing crashes
-// or reads outside its buffers (the sanitizer build runs this too), the other channel is
-// unharmed, and a reset brings the engine back.
+// The voice itself does not filter non-finite input (process keeps it out, and starts afresh
+// when the voice overflows): the channel may stay NaN until reset, but nothing crashes or reads
+// outside its buffers (the sanitizer build runs this too), the other channel is unharmed, and a
+// reset brings the engine back.
 TEST(ChorusVoice, NonFiniteInputIsContainedUntilReset)
 {
+    struct VoiceAlone
+    {
+        ChorusEngine& engine;
+        void process(juce::AudioBuffer<float>& chunk) { engine.processChunk(chunk); }
+    };
+
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                       -std::numeric_limits<float>::infinity()})
     {
@@ -193,7 +200,9 @@ TEST(ChorusVoice, NonFiniteInputIsContainedUntilReset)
         auto signal = makeTestSignal(48000.0, 2048);
         for (int i = 100; i < 400; i += 7)
             signal.setSample(0, i, bad);
-        processInBlocks(engine, signal, 128);
+        VoiceAlone voice{engine};
+        processInBlocks(voice, signal, 128);
+        EXPECT_FALSE(engine.voiceStateIsFinite());
         for (int i = 0; i < signal.getNumSamples(); ++i)
             ASSERT_TRUE(std::isfinite(signal.getSample(1, i))) << i;
         EXPECT_TRUE(std::isfinite(engine.depthSmoothed));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace
@@ -117,6 +118,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"SmallThenLargeChunks", 48000.0, 256, {76, 256, 3, 700, 1, 256}},
                       Scenario{"PreparedWithZeroThenSingleSamples", 44100.0, 0, {1, 1, 1, 2, 1}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Bad samples are silenced in place, and an overflow inside the voice starts the engine afresh
+// within the callback: neither may allocate.
+TEST(RealTimeSafetyBadAudio, BurstsNeitherAllocateNorFree)
+{
+    TavrolaAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const auto signal = makeTestSignal(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+
+    for (float on : {1.0f, 0.0f})
+        for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          3.0e38f})
+        {
+            processor.parameters.getRawParameterValue("on")->store(on);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, signal, ch, 0, 512);
+            for (int i = 200; i < 210; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample(ch, i, (i + ch) % 2 == 0 ? bad : -bad);
+
+            AllocationCount count;
+            processor.processBlock(buffer, midi);
+            ASSERT_EQ(allocations, 0) << bad << ", on " << on;
+            ASSERT_EQ(deallocations, 0) << bad << ", on " << on;
+        }
+    // The overflow, the last block with the effect on, did start the engine afresh: its block is
+    // one chunk, and the bypassed blocks after it leave the oscillators where they are.
+    EXPECT_EQ(processor.engine.lfoPhases[0], 0.0);
+}
 
 // The counter itself works: without this the test above would prove nothing.
 TEST(RealTimeSafetyCounter, SeesAnAllocation)

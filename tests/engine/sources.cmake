@@ -5,4 +5,5 @@ set(TAVROLA_ENGINE_TESTS
     ${CMAKE_CURRENT_LIST_DIR}/ChorusVoiceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BlockProcessingTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AudioCallbackTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BadAudioTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RealTimeSafetyTest.cpp)
