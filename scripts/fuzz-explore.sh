@@ -2,7 +2,11 @@
 # Searches for saved states that make a restore go wrong, with libFuzzer on every core, for a given
 # number of minutes. Not part of the test suite: a search drifts between runs, so its finds are
 # kept as fixed inputs instead. Anything found is left in build/fuzz-explore/found; copy each input
-# into tests/fuzz/regressions, where the tests replay it, once the fault is mended.
+# into tests/fuzz/regressions, where the tests replay it, once the fault is mended. The corpus the
+# tests replay is refreshed from the search's with:
+#   f=build/fuzz/tests/fuzz/tavrola_state_fuzzer; d=$(mktemp -d)
+#   $f -merge=1 -max_len=2048 "$d" build/fuzz-explore/corpus
+#   tar -cJf tests/fuzz/corpus.tar.xz -C "$d" --sort=name --mtime=@0 --owner=0 --group=0 .
 #
 #   bash scripts/fuzz-explore.sh [minutes] [workers]
 set -euo pipefail
