@@ -189,8 +189,8 @@ TEST(PrivateData, DamagedTrailersGiveTheBlobAndLeaveTheBypass)
     cases.push_back({"a property count of -2^31",
                      blob + trailer(text(identifier) + bytes({0x84, 0, 0, 0, 0x80}) + none())});
 
-    // The identifier's last byte begins a four-byte UTF-8 sequence, which a decoder completes from
-    // beyond the data.
+    // The identifier's last byte begins a four-byte UTF-8 sequence, which a UTF-8 decoder would
+    // complete from beyond the data.
     auto leadByte = component;
     leadByte[leadByte.getSize() - 1] = static_cast<char>(0xf0);
     cases.push_back({"identifier ending in a lead byte", leadByte});
