@@ -2,14 +2,23 @@
 # Builds JUCE 8 from Debian's own source package and installs it outside the repo.
 # Debian 12 ships only JUCE 7; the trixie source package carries 8.0.6 with Debian's
 # patches that point JUCE at the system zlib, libpng and libjpeg.
+# Our own patch goes on top of Debian's. The prefix is named for the patch's hash, as the root
+# CMakeLists.txt names it, so that a changed patch is built into a prefix of its own and every
+# build directory moves to it; a JUCE installed before stays where it is.
 set -euo pipefail
+
+patch_file="$(cd "$(dirname "$0")" && pwd)/juce-patches/vst3-private-data.patch"
+patch_tag=$(sha256sum "$patch_file" | cut -c1-12)
 
 JUCE_VERSION="${JUCE_VERSION:-8.0.6}"
 JUCE_DEB_VERSION="${JUCE_DEB_VERSION:-8.0.6+ds-2}"
-JUCE_PREFIX="${JUCE_PREFIX:-/opt/juce-${JUCE_VERSION}}"
+# Named for the pinned version even when the pin has left the archive and a newer 8.0.x is built.
+JUCE_PREFIX="/opt/juce-8.0.6-${patch_tag}"
+# Written last, so that an install cut short is done again.
+stamp="${JUCE_PREFIX}/installed"
 
-if [ -f "${JUCE_PREFIX}/lib/cmake/JUCE-${JUCE_VERSION}/JUCEConfig.cmake" ]; then
-  echo "==> JUCE ${JUCE_VERSION} already installed in ${JUCE_PREFIX}"
+if [ -f "$stamp" ]; then
+  echo "==> JUCE with our patch already installed in ${JUCE_PREFIX} ($(cat "$stamp"))"
   exit 0
 fi
 
@@ -48,9 +57,17 @@ cd juce
 # Debian's CMake patch suits only its own install layout; the rest stay applied.
 patch -R -p1 -s < debian/patches/debian_cmake.patch
 
+echo "==> applying our patch $(basename "$patch_file")"
+if ! patch -p1 -s --forward --fuzz=0 --dry-run < "$patch_file" >/dev/null; then
+  echo "$(basename "$patch_file") does not apply to juce ${JUCE_DEB_VERSION}: it needs updating" >&2
+  exit 1
+fi
+patch -p1 -s --forward --fuzz=0 < "$patch_file"
+
 echo "==> building JUCE ${JUCE_VERSION} into ${JUCE_PREFIX}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="${JUCE_PREFIX}" \
   -DJUCE_BUILD_EXTRAS=OFF -DJUCE_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build build >/dev/null
 cmake --install build >/dev/null
+echo "juce ${JUCE_DEB_VERSION}, $(basename "$patch_file") ${patch_tag}" > "$stamp"
 echo "==> JUCE ${JUCE_VERSION} installed"

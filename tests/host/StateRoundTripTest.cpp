@@ -1,48 +1,12 @@
 // A host saves one instance of the built module and restores it into another: the state travels
 // through JUCE's VST3 client and JUCE's hosting, with the private data the client appends.
-#include "host/TestHost.h"
+#include "tests/host/HostedState.h"
 #include "tests/state/LargeStates.h"
-#include "tests/state/StateBlobs.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// JUCE's hosting saves a document that holds each VST3 object's state in base 64; the component's
-// state is the plug-in's blob followed by the client's private data.
-juce::MemoryBlock componentState(const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
-    if (xml != nullptr)
-        if (const auto* element = xml->getChildByName("IComponent"))
-            component.fromBase64Encoding(element->getAllSubText());
-    return component;
-}
-
-juce::MemoryBlock withComponentState(const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
-    juce::MemoryBlock result;
-    if (xml == nullptr)
-        return result;
-    if (auto* element = xml->getChildByName("IComponent"))
-    {
-        element->deleteAllTextElements();
-        element->addTextElement(component.toBase64Encoding());
-    }
-    juce::AudioProcessor::copyXmlToBinary(*xml, result);
-    return result;
-}
-
-// The plug-in's own blob at the start of a component state.
-juce::MemoryBlock pluginBlob(const juce::MemoryBlock& component)
-{
-    if (component.getSize() < 9)
-        return {};
-    return juce::MemoryBlock(component.getData(), std::min<size_t>(component.getSize(), StateBlobs::lengthField(component) + 9u));
-}
-
 bool replaceOnce(std::string& text, const std::string& from, const std::string& to)
 {
     const auto at = text.find(from);
@@ -51,22 +15,12 @@ bool replaceOnce(std::string& text, const std::string& from, const std::string& 
     text.replace(at, from.size(), to);
     return true;
 }
-
-std::unique_ptr<juce::AudioPluginInstance> loadPrepared(TestHost& host)
-{
-    juce::String error;
-    auto instance = host.load(TestHost::builtBundle(), 44100.0, 512, error);
-    EXPECT_NE(instance, nullptr) << error;
-    if (instance != nullptr)
-        instance->prepareToPlay(44100.0, 512);
-    return instance;
-}
 } // namespace
 
 TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
 {
     TestHost host;
-    auto first = loadPrepared(host);
+    auto first = HostedState::loadPrepared(host);
     ASSERT_NE(first, nullptr);
     TestHost::setPlainValue(*first, "Mode", 3.0f);
     TestHost::setPlainValue(*first, "On", 0.0f);
@@ -75,8 +29,8 @@ TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
     // A host has no way to fill slots: they come into the instance the way a project brings them,
     // as a restored blob, with the client's private data left behind it as it was saved.
     const auto initial = StateBlobs::save(*first);
-    const auto component = componentState(initial);
-    const auto blob = pluginBlob(component);
+    const auto component = HostedState::componentState(initial);
+    const auto blob = HostedState::pluginBlob(component);
     ASSERT_GT(blob.getSize(), 9u);
     auto text = StateBlobs::text(blob);
     const std::string slotOne = R"(<slot index="1" filled="1" mode="0" on="1" mix="12.5"/>)";
@@ -86,10 +40,10 @@ TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
     auto crafted = StateBlobs::make(text);
     crafted.append(static_cast<const char*>(component.getData()) + blob.getSize(), component.getSize() - blob.getSize());
     ASSERT_GT(component.getSize(), blob.getSize()); // the private data is there
-    StateBlobs::restore(*first, withComponentState(initial, crafted));
+    StateBlobs::restore(*first, HostedState::withComponentState(initial, crafted));
 
     const auto saved = StateBlobs::save(*first);
-    const auto savedBlob = pluginBlob(componentState(saved));
+    const auto savedBlob = HostedState::pluginBlob(HostedState::componentState(saved));
     const auto savedText = StateBlobs::text(savedBlob);
     EXPECT_NE(savedText.find(slotOne), std::string::npos) << savedText;
     EXPECT_NE(savedText.find(slotThree), std::string::npos) << savedText;
@@ -97,7 +51,7 @@ TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
     EXPECT_NE(savedText.find(R"(<PARAM id="mode" value="3)"), std::string::npos) << savedText;
     EXPECT_NE(savedText.find(R"(<PARAM id="on" value="0)"), std::string::npos) << savedText;
 
-    auto second = loadPrepared(host);
+    auto second = HostedState::loadPrepared(host);
     ASSERT_NE(second, nullptr);
     StateBlobs::restore(*second, saved);
     const auto& firstParameters = first->getParameters();
@@ -109,8 +63,8 @@ TEST(StateRoundTrip, ParametersSlotsAndBlobSurviveASaveAndARestore)
     EXPECT_EQ(TestHost::findParameter(*second, "Mix")->getCurrentValueAsText(), "37.50");
 
     const auto again = StateBlobs::save(*second);
-    EXPECT_EQ(pluginBlob(componentState(again)), savedBlob);
-    EXPECT_EQ(componentState(again), componentState(saved));
+    EXPECT_EQ(HostedState::pluginBlob(HostedState::componentState(again)), savedBlob);
+    EXPECT_EQ(HostedState::componentState(again), HostedState::componentState(saved));
 }
 
 // A project can hand the module any state. Through the host, a document nested deep enough to
@@ -129,21 +83,21 @@ TEST(StateRoundTrip, HostileDocumentsNeitherCrashNorStallTheHost)
     const Case cases[] = {{"deep", LargeStates::nested(30000), false}, {"wide", LargeStates::manyAttributes(4000), true}};
 
     TestHost host;
-    auto instance = loadPrepared(host);
+    auto instance = HostedState::loadPrepared(host);
     ASSERT_NE(instance, nullptr);
     TestHost::setPlainValue(*instance, "Mix", 37.5f);
     for (const auto& c : cases)
     {
         const auto before = StateBlobs::save(*instance);
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        StateBlobs::restore(*instance, withComponentState(before, StateBlobs::make(c.document)));
+        StateBlobs::restore(*instance, HostedState::withComponentState(before, StateBlobs::make(c.document)));
         const auto restored = StateBlobs::save(*instance);
         EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 10000.0) << c.name;
 
         EXPECT_EQ(restored == before, !c.taken) << c.name;
         EXPECT_EQ(TestHost::findParameter(*instance, "Mix")->getCurrentValueAsText(), c.taken ? "20.00" : "37.50")
             << c.name;
-        const auto text = StateBlobs::text(pluginBlob(componentState(restored)));
+        const auto text = StateBlobs::text(HostedState::pluginBlob(HostedState::componentState(restored)));
         EXPECT_EQ(text.find("a3999=\"3999\"") != std::string::npos, c.taken) << c.name;
     }
 }
