@@ -12,12 +12,26 @@ namespace
 {
 // The characters JUCE's writer puts into an attribute value as they are; it writes every other
 // character as a reference.
-bool isWrittenAsItIs(juce::juce_wchar c)
+struct WrittenAsItIs
 {
-    static constexpr std::string_view others = " .,;:-()_+=?!$#@[]/|*%~{}'\\";
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || (c < 0x80 && others.find(static_cast<char>(c)) != std::string_view::npos);
-}
+    constexpr WrittenAsItIs()
+    {
+        for (char c = 'a'; c <= 'z'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (char c = 'A'; c <= 'Z'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (char c = '0'; c <= '9'; ++c)
+            table[static_cast<unsigned char>(c)] = true;
+        for (const char c : std::string_view(" .,;:-()_+=?!$#@[]/|*%~{}'\\"))
+            table[static_cast<unsigned char>(c)] = true;
+    }
+
+    bool operator()(juce::juce_wchar c) const { return c < 0x80 && table[static_cast<size_t>(c)]; }
+
+    bool table[0x80] = {};
+};
+
+constexpr WrittenAsItIs isWrittenAsItIs;
 
 // Bytes of the reference JUCE's writer puts in place of a character it does not write as it is.
 size_t referenceBytes(juce::juce_wchar c)
