@@ -33,6 +33,7 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   -dict=tests/fuzz/state.dict -artifact_prefix="$work/found/" \
   "$work/corpus" "$work/seeds" tests/fuzz/regressions 2>&1 | tee "$work/last-run.log" | grep -E "^#|INFO: fuzzed|crash|timeout|oom" || true
 
-found=$(find "$work/found" -type f | wc -l)
+# libFuzzer also keeps the slowest inputs it met (slow-unit-*); they are for a look, not failures.
+found=$(find "$work/found" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) | wc -l)
 echo "==> ${found} failing input(s) in ${work}/found"
 [ "$found" -eq 0 ]
