@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace StateRestore
 {
+namespace
+{
+// The XML text that getXmlFromBinary would parse out of the blob, or nothing when the framing
+// gives it none.
 std::string_view framedText(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8
@@ -18,6 +23,7 @@ std::string_view framedText(const void* data, int sizeInBytes)
         return {};
     return {static_cast<const char*>(data) + 8, static_cast<size_t>(std::min(sizeInBytes - 8, length))};
 }
+} // namespace
 
 // Settles the parameters' values in the tree about to replace the state. The parameter state
 // takes the "value" of every child of the root, of any type, whose "id" names a parameter, in

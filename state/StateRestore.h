@@ -2,16 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <string_view>
-
 // The steps of a restore that come before the state is replaced: finding the document in the blob,
 // turning it into a tree, and settling the parameters' values in that tree.
 namespace StateRestore
 {
-// The XML text that getXmlFromBinary would parse out of the blob, or nothing when the framing
-// gives it none.
-std::string_view framedText(const void* data, int sizeInBytes);
-
 // The tree of the document in the blob, or an invalid tree when the blob holds none, or one that
 // JUCE cannot read safely.
 juce::ValueTree readTree(const void* data, int sizeInBytes);
